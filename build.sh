@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Zindra's set-up and build driver.
+#
+#   ./build.sh demo    build the plug-in, correct the demo voice, write the result and its pitch plot
+#   ./build.sh test    build and run every test: the normal build, ASan+UBSan, and the TSan stress tests
+#   ./build.sh deps    only install the Debian packages the project needs
+#   ./build.sh fuzz [SECONDS]   build the libFuzzer targets and run each for SECONDS (default 60)
+#
+# On a fresh Debian machine the first run installs what is missing (apt-get when
+# run as root; otherwise it prints the one command to run).
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+JOBS=${JOBS:-$(nproc)}
+
+need_packages() {
+    local missing=()
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done < scripts/packages.txt
+    if ((${#missing[@]} == 0)); then return 0; fi
+    if [[ $(id -u) -eq 0 ]]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    else
+        echo "Missing Debian packages. Run:"
+        echo "  sudo apt-get install -y ${missing[*]}"
+        exit 1
+    fi
+}
+
+configure_build() { # preset
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$JOBS"
+}
+
+# Tests that open X windows need a display; start a private Xvfb unless one is given.
+with_display() {
+    if [[ -n "${ZINDRA_NO_XVFB:-}" ]]; then "$@"; return; fi
+    local num=$((90 + RANDOM % 400))
+    Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    local xpid=$!
+    sleep 1
+    local rc=0
+    DISPLAY=":$num" "$@" || rc=$?
+    kill "$xpid" 2>/dev/null || true
+    wait "$xpid" 2>/dev/null || true
+    return $rc
+}
+
+run_tests() {
+    configure_build default
+    with_display ctest --preset default -j "$JOBS"
+    configure_build asan
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        with_display ctest --preset asan -j "$JOBS" -LE "stress|realhost"
+    configure_build tsan
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        with_display ctest --preset tsan -j "$JOBS"
+}
+
+run_demo() {
+    configure_build default
+    if [[ -x scripts/demo.sh ]]; then
+        scripts/demo.sh build/default
+    else
+        echo "The plug-in module and its demo are not built yet."
+    fi
+}
+
+run_fuzz() {
+    local secs=${1:-60}
+    configure_build fuzz
+    scripts/fuzz.sh build/fuzz "$secs"
+}
+
+cmd=${1:-}
+case "$cmd" in
+    deps) need_packages ;;
+    test) need_packages; run_tests ;;
+    demo) need_packages; run_demo ;;
+    fuzz) need_packages; shift; run_fuzz "${1:-60}" ;;
+    *) sed -n '2,10p' "$0"; exit 2 ;;
+esac
