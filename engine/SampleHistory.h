@@ -1,0 +1,71 @@
+#pragma once
+// A ring of past samples read by delay: get(0) is the newest value, get(k)
+// the value pushed k pushes ago. Every value is stored twice, one ring length
+// apart (plus one extra copy of the first slot), so the newest size() values
+// always lie side by side in memory: reads never test for the wrap, and
+// newest()[-k] walks back in time without index arithmetic.
+//
+// Owned by one thread at a time (the audio thread); resize() allocates, all
+// other operations are allocation-free.
+
+#include "engine/DspMath.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Kovra
+{
+
+class SampleHistory
+{
+public:
+    SampleHistory() = default;
+    SampleHistory(const SampleHistory&) = delete;
+    SampleHistory& operator=(const SampleHistory&) = delete;
+
+    // Grows to n slots (never shrinks). The contents are undefined until the
+    // following clear(), which every caller makes.
+    void resize(std::int64_t n);
+    // All slots 0; the ring restarts at its first slot.
+    void clear();
+
+    std::int64_t size() const { return mSize; }
+
+    // Needs a size of at least 1 (resize first).
+    void push(double x)
+    {
+        if (++mWrite == mSize)
+        {
+            mWrite = 0;
+            mData[2 * mSize] = x; // the copy read as get(-1) once the ring has turned
+        }
+        mData[mWrite] = x;
+        mData[mWrite + mSize] = x;
+        mNewest = mData.get() + mWrite + mSize;
+    }
+
+    // The value pushed k pushes ago, -1 <= k < size(); get(-1) is the oldest.
+    double get(std::int64_t k) const { return mNewest[-k]; }
+
+    // p with p[-k] == get(k) for -1 <= k < size().
+    const double* newest() const { return mNewest; }
+
+    // The value at a fractional delay d (larger d is further in the past):
+    // cubic interpolation between get(trunc(d)) and get(trunc(d) + 1).
+    // Callers keep 1 <= d <= size() - 3.
+    double readCubic(double d) const
+    {
+        const auto i = static_cast<std::int64_t>(d);
+        const double f = d - static_cast<double>(i);
+        const double* p = mNewest - i;
+        return cubicInterpolate(p[1], p[0], p[-1], p[-2], f);
+    }
+
+private:
+    std::int64_t mSize = 0;
+    std::unique_ptr<double[]> mData; // 2 * mSize + 1 values
+    std::int64_t mWrite = 0;         // slot of the newest value, 0 ... mSize - 1
+    const double* mNewest = nullptr; // the newest value's second copy
+};
+
+} // namespace Kovra
