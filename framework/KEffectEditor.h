@@ -1,0 +1,21 @@
+#pragma once
+// What the effect needs from its editor beyond the host's editor interface:
+// a redraw request. The framework's editor derives from this class; the
+// effect finds it behind the installed AEffEditor and calls refresh()
+// whenever something shown may have changed, from any thread (the audio
+// thread included), so refresh() must be wait-free.
+
+#include "vst/AEffEditor.h"
+
+namespace Kovra
+{
+
+class KEffectEditor : public AEffEditor
+{
+public:
+    using AEffEditor::AEffEditor;
+
+    virtual void refresh() = 0;
+};
+
+} // namespace Kovra
