@@ -1,0 +1,69 @@
+#pragma once
+// The note map: which note a detected pitch class is pulled to, or that it is
+// left alone. Pitch classes are semitones above the calibration A, in
+// [0, 12); note n is a semitone number relative to that A (-1 is the G#
+// below, 12 the A above).
+//
+// The map is a list of zones in rising order of their upper bound. A zone
+// covers the pitch classes above the previous zone's bound up to and
+// including its own. Each allowed note captures the pitches within the
+// threshold T of it; where the capture ranges of two neighbouring notes
+// touch or overlap they meet halfway, otherwise a zone without target fills
+// the gap. The last zone repeats the first one an octave higher, so every
+// pitch class finds a zone.
+//
+// A NoteMap is plain data (trivially copyable): it is built on whichever
+// thread applies the settings and handed whole to the audio thread; the
+// editor builds its own copy from the same inputs with the same build().
+
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace Kovra
+{
+
+// Target of a zone that applies no correction: the largest finite double.
+inline constexpr double kNoTarget = std::numeric_limits<double>::max();
+
+struct NoteZone
+{
+    double mBound;  // upper edge, semitones above A (inclusive)
+    double mTarget; // note the pitch is pulled to, or kNoTarget
+};
+
+class NoteMap
+{
+public:
+    // Twelve note edges, twelve gap edges and the octave-up copy of the first.
+    static constexpr int kMaxZones = 25;
+    // A kept zone stays in use until the pitch leaves it by 20 cents.
+    static constexpr double kHysteresis = 0.2;
+
+    // The map that corrects nothing: one zone {12, kNoTarget}.
+    NoteMap() { setEmpty(); }
+
+    // Rebuilds the whole map from the allowed pitch classes (index 0 = A ...
+    // 11 = G#) and the threshold in semitones. No note allowed, or a
+    // threshold of 0 or less, gives the map that corrects nothing.
+    void build(std::span<const bool, 12> allowed, double threshold);
+
+    // The target note for pitch class p, or kNoTarget. zone is the index of
+    // the zone chosen last (-1 = none); it is kept while p stays inside that
+    // zone widened by the hysteresis, as long as the zone has a target, and
+    // is updated otherwise. A kept zone's target is moved by an octave when
+    // that brings it within 6 semitones of p. An index outside the current
+    // map (for instance after a rebuild with fewer zones) counts as none.
+    double lookup(double p, std::int32_t& zone) const;
+
+    int count() const { return mCount; }
+    const NoteZone& entry(int i) const { return mZones[i]; }
+
+private:
+    void setEmpty();
+
+    NoteZone mZones[kMaxZones] = {};
+    std::int32_t mCount = 0;
+};
+
+} // namespace Kovra
