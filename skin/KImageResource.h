@@ -29,7 +29,8 @@ public:
     // Deletes the image from the drawing context; the handle becomes 0.
     void detach(KCanvas& canvas) override;
 
-    // The image is loaded and its grid holds every declared frame.
+    // The image is loaded and its grid holds every declared frame (and at
+    // least one).
     bool isValid() const;
     // Copies frame `frame` whole to (x, y) of the canvas's region.
     void drawFrame(KCanvas& canvas, int x, int y, int frame) const;
@@ -50,9 +51,9 @@ public:
     static const char kTypeName[];
 
 private:
-    // Top-left corner of frame `frame` inside the image; false when the
-    // image is not valid.
-    bool frameOrigin(int frame, int* x, int* y) const;
+    // The source rectangle (x, y, w, h) relative to frame `frame`'s top-left
+    // corner, in image pixels; false when the image is not valid.
+    bool frameSource(int frame, int64_t x, int64_t y, int64_t w, int64_t h, int src[4]) const;
 
     char mFileName[kMaxNameLength + 1] = {};
     int mImage = 0;
