@@ -30,7 +30,8 @@ using XP::parseNumber;
 
 // Base of the three kinds. NaN is never stored: setNormalised with NaN leaves
 // the slot as it was, and text or display-unit input that has no normalised
-// value stores 0. Operations given a null slot read 0 and write nothing.
+// value stores 0. Operations given a null slot read 0 and write nothing; a
+// null text changes nothing.
 class KEffectParameter : public KIdBase
 {
 public:
