@@ -1,0 +1,133 @@
+#pragma once
+// Everything a skin describes (size, pages, resources, checks, conditions,
+// page backgrounds, controls) and, at run time, the editor's engine: it keeps
+// the current page, routes the mouse to controls, answers cursor queries and
+// runs the incremental drawing pass into the offscreen image.
+//
+// Threads: invalidate(), invalidateAll() and setHold() may be called from any
+// thread (the effect's refresh requests arrive on the audio or parameter
+// thread); everything else runs on the editor thread.
+
+#include "editor/KEditorBg.h"
+#include "framework/PtrList.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Kovra
+{
+
+class KCanvas;
+class KCondition;
+class KConditionSet;
+class KEditorCheck;
+class KEditorControl;
+class KEditorResource;
+class KEditorWindow;
+class KEffect;
+class KImageResource;
+
+class KEditorSkin
+{
+public:
+    static constexpr int32_t kDefaultRefreshThrottle = 40;
+
+    explicit KEditorSkin(KEffect* effect);
+    // Deletes the backgrounds, the controls, the conditions, the checks and
+    // the resources, in that order.
+    virtual ~KEditorSkin();
+
+    KEditorSkin(const KEditorSkin&) = delete;
+    KEditorSkin& operator=(const KEditorSkin&) = delete;
+
+    // Asks the window for a frame, unless held or without a window.
+    virtual void invalidate();
+    // The next pass repaints everything.
+    virtual void invalidateAll();
+    // While held, invalidate() requests nothing; releasing requests a frame.
+    virtual void setHold(bool hold);
+    // Shows another page (no range check) and requests a frame.
+    virtual void setPage(int page);
+    virtual int getPage();
+
+    // Window side. onOpen() runs before the canvas exists, attach() after it
+    // is made, detach() before it is destroyed.
+    void onOpen();
+    void attach(KCanvas& canvas);
+    void detach(KCanvas& canvas);
+    // One drawing pass: a full repaint when the active background changed or
+    // one was asked for, else only the controls that need it.
+    void draw(KCanvas& canvas);
+    // Repaints the current page background under the canvas's region.
+    void restoreBackground(KCanvas& canvas);
+
+    // Mouse routing, in editor pixels (y down). The captured control gets every
+    // event; otherwise the first visible control under the point.
+    bool onMouseDown(bool shift, bool control, int x, int y);
+    bool onMouseUp(bool shift, bool control, int x, int y);
+    void onMouseMove(bool shift, bool control, int x, int y);
+    // Cursor code for the point: kCursorArrow over nothing.
+    int getCursor(int x, int y);
+
+    // The first visible control containing (x, y), and its index; null if
+    // none (index then -1).
+    KEditorControl* hitTest(int x, int y, int* index);
+    // Page 0 or the current page, and the conditions pass.
+    bool isVisible(int32_t page, const KConditionSet& conditions) const;
+    bool isVisible(const KEditorControl& control) const;
+
+    // Builder side: the skin takes ownership of what it is given.
+    void addResource(KEditorResource* resource);
+    void addCheck(const KEditorCheck* check);
+    void addControl(KEditorControl* control);
+    void addBackground(KEditorBg* background);
+    // One background per page from 1 to mPageCount; frame p - 1 when the
+    // image declares as many frames as the skin has pages, else frame 0.
+    void addBackgroundMap(KImageResource* image, const KConditionSet& conditions);
+    // A shared term for the first check called `checkName`; null if none.
+    KCondition* createCondition(const char* checkName, bool negate);
+    // The first resource called `name` (exact, 35 characters), if it is of
+    // exactly the kind `typeTag`; "Null" and null give none.
+    KEditorResource* findResource(const char* name, const char* typeTag) const;
+
+    void setWindow(KEditorWindow* window) { mWindow = window; }
+    KEditorWindow* getWindow() const { return mWindow; }
+    KEffect* getEffect() const { return mEffect; }
+    int getCapture() const { return mCapture; }
+    bool isHeld() const { return mHold.load(std::memory_order_relaxed); }
+    const KEditorBg* getCurrentBackground() const { return mCurrentBackground; }
+
+    const PtrMgr<KEditorResource>& getResources() const { return mResources; }
+    const PtrMgr<const KEditorCheck>& getChecks() const { return mChecks; }
+    const PtrMgr<KCondition>& getConditions() const { return mConditions; }
+    const PtrMgr<KEditorControl>& getControls() const { return mControls; }
+    const PtrMgr<KEditorBg>& getBackgrounds() const { return mBackgrounds; }
+
+    // What the skin text sets ("Init", "StartPage", "RefreshThrottleMs").
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    int32_t mPageCount = 0;
+    int32_t mStartPage = 1;
+    // Compared with nanoseconds as an unsigned 32-bit number (KEditor).
+    int32_t mRefreshThrottle = kDefaultRefreshThrottle;
+
+private:
+    // The mouse target: the captured control, else the hit-test result.
+    KEditorControl* mouseTarget(int x, int y, int* index);
+    const KEditorBg* activeBackground() const;
+
+    KEditorWindow* mWindow = nullptr;
+    PtrMgr<KEditorResource> mResources;
+    PtrMgr<const KEditorCheck> mChecks;
+    PtrMgr<KCondition> mConditions;
+    PtrMgr<KEditorControl> mControls;
+    PtrMgr<KEditorBg> mBackgrounds;
+    KEffect* mEffect;
+    const KEditorBg* mCurrentBackground = nullptr;
+    int32_t mCapture = -1;
+    std::atomic<bool> mHold{false};
+    int32_t mPage = 1;
+    std::atomic<bool> mFullRedraw{false};
+};
+
+} // namespace Kovra

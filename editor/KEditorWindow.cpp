@@ -1,0 +1,169 @@
+#include "editor/KEditorWindow.h"
+
+#include "controls/KEditorControl.h"
+#include "editor/KCanvas.h"
+#include "editor/KDrawContext.h"
+#include "editor/KEditorSkin.h"
+#include "editor/KOffscreenImage.h"
+
+namespace Kovra
+{
+
+KEditorWindow::KEditorWindow(KEditorSkin* skin) : mSkin(skin)
+{
+    if (mSkin != nullptr) mSkin->setWindow(this);
+}
+
+KEditorWindow::~KEditorWindow()
+{
+    teardown();
+    destroyView();
+    if (mSkin != nullptr && mSkin->getWindow() == this) mSkin->setWindow(nullptr);
+}
+
+bool KEditorWindow::open(void* parent)
+{
+    if (parent == nullptr)
+    {
+        close();
+        return false;
+    }
+    if (parent == mParent && isOpen()) return true;
+    return openOnto(parent, true);
+}
+
+bool KEditorWindow::openHeadless()
+{
+    if (mParent == nullptr && isOpen()) return true;
+    return openOnto(nullptr, false);
+}
+
+bool KEditorWindow::openOnto(void* parent, bool withView)
+{
+    teardown();
+    destroyView();
+    mParent = parent;
+    if (mSkin == nullptr) return false;
+    const int width = mSkin->mWidth;
+    const int height = mSkin->mHeight;
+    if (withView && mViewFactory != nullptr)
+    {
+        mView = mViewFactory(*this, parent, width, height);
+        if (mView == nullptr)
+        {
+            mParent = nullptr;
+            return false;
+        }
+    }
+    mLastCursor = 0;
+    mContext = new KDrawContext;
+    mImage = new KOffscreenImage(width, height);
+    mContext->bindTarget(mImage->getSurface());
+    mLive.store(true);
+    // Back to the start page; this already asks for the first frame.
+    mSkin->onOpen();
+    mCanvas = new KCanvas(mContext, width, height);
+    mSkin->attach(*mCanvas);
+    return true;
+}
+
+void KEditorWindow::close()
+{
+    teardown();
+    destroyView();
+    mParent = nullptr;
+}
+
+void KEditorWindow::teardown()
+{
+    mLive.store(false);
+    if (mCanvas != nullptr)
+    {
+        if (mSkin != nullptr) mSkin->detach(*mCanvas);
+        delete mCanvas;
+        mCanvas = nullptr;
+    }
+    if (mContext != nullptr)
+    {
+        mContext->bindTarget(nullptr);
+        delete mContext;
+        mContext = nullptr;
+    }
+    delete mImage;
+    mImage = nullptr;
+    mRedrawPending.store(false);
+}
+
+void KEditorWindow::destroyView()
+{
+    delete mView;
+    mView = nullptr;
+}
+
+void KEditorWindow::requestRedraw()
+{
+    if (!mLive.load()) return;
+    mRedrawRequests.fetch_add(1);
+    mRedrawPending.store(true);
+}
+
+void KEditorWindow::idle()
+{
+    if (mView != nullptr) mView->processEvents();
+    if (isOpen() && mRedrawPending.exchange(false)) drawFrame();
+}
+
+bool KEditorWindow::drawFrame()
+{
+    if (!isOpen() || mSkin == nullptr) return false;
+    mSkin->draw(*mCanvas);
+    cairo_surface_flush(mImage->getSurface());
+    ++mFrames;
+    if (mView != nullptr) mView->present(*mImage);
+    return true;
+}
+
+void KEditorWindow::mouseDown(int x, int y, bool shift, bool control)
+{
+    if (mSkin == nullptr) return;
+    mSkin->onMouseDown(shift, control, x, y);
+    updateCursor(x, y);
+}
+
+void KEditorWindow::mouseUp(int x, int y, bool shift, bool control)
+{
+    if (mSkin == nullptr) return;
+    mSkin->onMouseUp(shift, control, x, y);
+    updateCursor(x, y);
+}
+
+void KEditorWindow::mouseMove(int x, int y, bool shift, bool control)
+{
+    if (mSkin == nullptr) return;
+    mSkin->onMouseMove(shift, control, x, y);
+    updateCursor(x, y);
+}
+
+void KEditorWindow::mouseEntered(int x, int y)
+{
+    updateCursor(x, y);
+}
+
+void KEditorWindow::mouseExited()
+{
+    setCursor(kCursorArrow);
+}
+
+void KEditorWindow::updateCursor(int x, int y)
+{
+    if (mSkin != nullptr) setCursor(mSkin->getCursor(x, y));
+}
+
+void KEditorWindow::setCursor(int code)
+{
+    if (code == mLastCursor) return;
+    mLastCursor = code;
+    if (mView != nullptr) mView->setCursor(code);
+}
+
+} // namespace Kovra
