@@ -40,6 +40,7 @@ TEST(ProgramBankThreads, ReadersNeverSeeTornNamesOrTexts)
     bank.getChunk(&data, true, 1);
     const std::vector<uint8_t> recordB(static_cast<uint8_t*>(data),
                                        static_cast<uint8_t*>(data) + size);
+    bank.copyProgram(1, 0);
 
     constexpr int kRounds = 200000;
     std::atomic<bool> done{false};
@@ -60,20 +61,25 @@ TEST(ProgramBankThreads, ReadersNeverSeeTornNamesOrTexts)
 
     int reads = 0;
     int bad = 0;
+    std::string firstBad;
+    auto expectOneOf = [&](const char* text, const std::string& x, const std::string& y)
+    {
+        if (text != x && text != y && bad++ == 0) firstBad = text;
+    };
     while (!done.load() || reads < 1000)
     {
         char text[ProgramBank::kUnitTextSize];
         for (int p = 0; p < 2; ++p)
         {
             bank.getProgramName(p, text, sizeof(text));
-            if (text != nameA && text != nameB) ++bad;
+            expectOneOf(text, nameA, nameB);
             bank.getUnitText(p, 0, text, sizeof(text));
-            if (std::strcmp(text, "25 dB") != 0 && std::strcmp(text, "75 dB") != 0) ++bad;
+            expectOneOf(text, "25 dB", "75 dB");
             bank.getText(p, 1, text, sizeof(text));
-            if (std::strcmp(text, "On") != 0 && std::strcmp(text, "Off") != 0) ++bad;
+            expectOneOf(text, "On", "Off");
         }
         ++reads;
     }
     writer.join();
-    EXPECT_EQ(bad, 0) << "after " << reads << " reads";
+    EXPECT_EQ(bad, 0) << "after " << reads << " reads, first: " << firstBad;
 }
