@@ -1,0 +1,453 @@
+#include "engine/CorrectionEngine.h"
+
+#include "engine/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Kovra
+{
+
+namespace
+{
+// Input below this level counts as silence (-60 dB).
+constexpr double kSilenceLevel = 0.001;
+// Keeps the one-pole followers out of denormal numbers.
+constexpr double kAntiDenormal = 1e-18;
+
+// A settings record with every non-finite value (and a calibration that is
+// not a frequency) replaced by its default, so that no user value can make
+// the signal path non-finite.
+EngineSettings sanitized(const EngineSettings& in)
+{
+    const EngineSettings defaults;
+    EngineSettings s = in;
+    auto fix = [](double& v, double fallback)
+    {
+        if (!std::isfinite(v)) v = fallback;
+    };
+    fix(s.minFrequency, defaults.minFrequency);
+    fix(s.maxFrequency, defaults.maxFrequency);
+    fix(s.gate, defaults.gate);
+    fix(s.speed, defaults.speed);
+    fix(s.threshold, defaults.threshold);
+    fix(s.amount, defaults.amount);
+    fix(s.attack, defaults.attack);
+    fix(s.release, defaults.release);
+    fix(s.bendRange, defaults.bendRange);
+    fix(s.vibratoDepth, defaults.vibratoDepth);
+    fix(s.vibratoRate, defaults.vibratoRate);
+    fix(s.calibration, defaults.calibration);
+    if (!(s.calibration > 0)) s.calibration = defaults.calibration;
+    return s;
+}
+
+// Whole periods for the tracker's Speed: the nearest whole number, halves
+// away from zero, held inside a range no setting reaches.
+int roundedSpeed(double speed)
+{
+    return static_cast<int>(std::clamp(std::round(speed), -1000.0, 1000.0));
+}
+} // namespace
+
+CorrectionEngine::CorrectionEngine() = default;
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void CorrectionEngine::setSampleRate(double fs)
+{
+    // Rates outside any host's range would size the histories absurdly (or
+    // not at all); hold them inside what the delay limits are laid out for.
+    if (!(fs >= 8000.0)) fs = 8000.0;
+    if (fs > 768000.0) fs = 768000.0;
+
+    mSampleRate = fs;
+    const auto slots = static_cast<int64_t>(0.1 * fs + 1) + 1;
+    mAudioHistory.resize(slots);
+    mPeriodHistory.resize(slots);
+    mPitchClassHistory.resize(slots);
+    mGraph.setSampleRate(fs);
+    mTracker.setSampleRate(fs);
+    mVibratoLfo.init(fs);
+    mShifter.setSampleRate(fs);
+    mPitchSmoothCoef = timeCoefficient(0.05 * fs);
+    mModulationCoef = timeCoefficient(0.002 * fs);
+
+    // The engine's own defaults; the effect overwrites them right away.
+    mNoteEnabled.fill(true);
+    mTracker.setMinFrequency(80);
+    mTracker.setMaxFrequency(800);
+    mTracker.setGate(-50);
+    mTracker.setSpeed(8);
+    mThreshold = 2.0;
+    mAmount = 1;
+    mAttackCoef = mReleaseCoef = timeCoefficient(0.05 * fs);
+    mMidiMode = false;
+    mBendRange = 0;
+    mVibratoDepth = 0;
+    mCalibration = 440;
+    mPublishedMidiMode.store(false, std::memory_order_relaxed);
+    mPublishedNotes.store(0xFFF, std::memory_order_relaxed);
+
+    // Bypass and the graph follow what the host and the editor last asked
+    // for: a rate change while bypassed or with the editor open keeps both.
+    mBypass = mBypassRequest.load(std::memory_order_relaxed);
+    mGraphRequestSeen = mGraphRequest.load(std::memory_order_relaxed);
+    mGraphEnabled = (mGraphRequestSeen & 1) != 0;
+
+    rebuildNoteMap();
+    reset();
+}
+
+void CorrectionEngine::reset()
+{
+    mAudioHistory.clear();
+    mPeriodHistory.clear();
+    mPitchClassHistory.clear();
+    mGraph.clear();
+    mTracker.reset();
+    mVibratoLfo.reset();
+    std::fill(std::begin(mHeldNotes), std::end(mHeldNotes), 0);
+    publishHeldNotes();
+    mShifter.reset();
+    mCorrection = 0;
+    mPitchClass = kNoPitch;
+    mSilenceCount = 0;
+    mZoneIndex = -1;
+    mPitchBend = 0;
+    mModWheel = 0;
+    mModulation = 0;
+    mLastPeriod = 0;
+    mLastPitchClass = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hand-overs from other threads
+
+void CorrectionEngine::postSettings(const EngineSettings& settings)
+{
+    mSettings.post(sanitized(settings));
+}
+
+void CorrectionEngine::setBypass(bool on)
+{
+    mBypassRequest.store(on, std::memory_order_relaxed);
+}
+
+void CorrectionEngine::setGraphEnabled(bool on)
+{
+    uint32_t request = mGraphRequest.load(std::memory_order_relaxed);
+    uint32_t next;
+    do
+    {
+        if (((request & 1) != 0) == on) return;
+        next = (((request >> 1) + 1) << 1) | (on ? 1u : 0u);
+    } while (!mGraphRequest.compare_exchange_weak(request, next, std::memory_order_relaxed));
+    // The audio thread clears the whole ring at its next sample; blanking
+    // the readable columns now shows an empty graph at once, even while the
+    // host is not processing.
+    mGraph.blank();
+}
+
+void CorrectionEngine::adoptRequests()
+{
+    if (mSettings.take()) applySettings(mSettings.current());
+    mBypass = mBypassRequest.load(std::memory_order_relaxed);
+    const uint32_t graph = mGraphRequest.load(std::memory_order_relaxed);
+    if (graph != mGraphRequestSeen)
+    {
+        mGraphRequestSeen = graph;
+        mGraphEnabled = (graph & 1) != 0;
+        mGraph.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void CorrectionEngine::applySettings(const EngineSettings& settings)
+{
+    const EngineSettings s = sanitized(settings);
+    mTracker.setMinFrequency(s.minFrequency);
+    mTracker.setMaxFrequency(s.maxFrequency);
+    mTracker.setGate(s.gate);
+    mTracker.setSpeed(roundedSpeed(s.speed));
+    mThreshold = s.threshold * 0.01;
+    mAmount = s.amount * 0.01;
+    setAttack(s.attack);
+    setRelease(s.release);
+    mMidiMode = s.midiMode;
+    mBendRange = s.bendRange * 0.01;
+    setVibratoRate(s.vibratoRate);
+    mVibratoDepth = s.vibratoDepth * 0.01;
+    mCalibration = s.calibration;
+    mNoteEnabled = s.noteEnabled;
+    // The map depends only on the final allowed set and threshold, so one
+    // rebuild gives what a rebuild after every single change would.
+    rebuildNoteMap();
+}
+
+void CorrectionEngine::setThreshold(double cents)
+{
+    mThreshold = cents * 0.01;
+    rebuildNoteMap();
+}
+
+void CorrectionEngine::setAttack(double ms)
+{
+    mAttackCoef = timeCoefficient(ms * 0.001 * mSampleRate);
+}
+
+void CorrectionEngine::setRelease(double ms)
+{
+    mReleaseCoef = timeCoefficient(ms * 0.001 * mSampleRate);
+}
+
+void CorrectionEngine::setMidiMode(bool on)
+{
+    if (on == mMidiMode) return;
+    mMidiMode = on;
+    rebuildNoteMap();
+}
+
+void CorrectionEngine::setNoteEnabled(int k, bool on)
+{
+    if (k < 0 || k >= kPitchClasses || mNoteEnabled[k] == on) return;
+    mNoteEnabled[k] = on;
+    rebuildNoteMap();
+}
+
+void CorrectionEngine::setVibratoRate(double hz)
+{
+    mVibratoLfo.setIncrement(hz * SineLfo::kTwoPi / mVibratoLfo.sampleRate());
+}
+
+// ---------------------------------------------------------------------------
+// Note map and published state
+
+std::array<bool, 12> CorrectionEngine::allowedNotes(bool midiMode,
+                                                    const std::array<bool, 12>& noteEnabled,
+                                                    const int32_t* held)
+{
+    std::array<bool, 12> allowed;
+    for (int k = 0; k < kPitchClasses; ++k)
+        allowed[k] = midiMode ? held[k] > 0 : noteEnabled[k];
+    return allowed;
+}
+
+void CorrectionEngine::rebuildNoteMap()
+{
+    mNoteMap.build(allowedNotes(mMidiMode, mNoteEnabled, mHeldNotes), mThreshold);
+    uint32_t notes = 0;
+    for (int k = 0; k < kPitchClasses; ++k)
+        notes |= mNoteEnabled[k] ? 1u << k : 0u;
+    mPublishedNotes.store(notes, std::memory_order_relaxed);
+    mPublishedMidiMode.store(mMidiMode, std::memory_order_relaxed);
+}
+
+void CorrectionEngine::publishHeldNotes()
+{
+    for (int k = 0; k < kPitchClasses; ++k)
+        mPublishedHeld[k].store(mHeldNotes[k], std::memory_order_relaxed);
+}
+
+int32_t CorrectionEngine::heldNotes(int k) const
+{
+    if (k < 0 || k >= kPitchClasses) return 0;
+    return mPublishedHeld[k].load(std::memory_order_relaxed);
+}
+
+bool CorrectionEngine::isPitchClassActive(int k) const
+{
+    if (k < 0 || k >= kPitchClasses) return false;
+    if (midiMode()) return heldNotes(k) >= 1;
+    return (mPublishedNotes.load(std::memory_order_relaxed) >> k & 1) != 0;
+}
+
+bool CorrectionEngine::isPitchClassActive(int k, const EngineSettings& settings) const
+{
+    if (k < 0 || k >= kPitchClasses) return false;
+    return settings.midiMode ? heldNotes(k) >= 1 : settings.noteEnabled[k];
+}
+
+void CorrectionEngine::buildNoteMap(const EngineSettings& settings, NoteMap& map) const
+{
+    int32_t held[kPitchClasses];
+    for (int k = 0; k < kPitchClasses; ++k)
+        held[k] = heldNotes(k);
+    const EngineSettings s = sanitized(settings);
+    map.build(allowedNotes(s.midiMode, s.noteEnabled, held), s.threshold * 0.01);
+}
+
+// ---------------------------------------------------------------------------
+// MIDI
+
+void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
+{
+    if ((status & 0xE0) == 0x80)
+    {
+        // Note on or off, any channel; MIDI note 69 is A (index 0).
+        const int k = ((data1 & 0x7F) + 3) % 12;
+        if ((status & 0xF0) == 0x90 && (data2 & 0x7F) != 0)
+        {
+            if (mHeldNotes[k] < std::numeric_limits<int32_t>::max()) ++mHeldNotes[k];
+        }
+        else
+            mHeldNotes[k] = std::max(mHeldNotes[k] - 1, 0);
+        mPublishedHeld[k].store(mHeldNotes[k], std::memory_order_relaxed);
+        rebuildNoteMap();
+    }
+    else if ((status & 0xF0) == 0xB0)
+    {
+        if (data1 == 123 || data1 == 121)
+        {
+            // All notes off, or reset all controllers.
+            std::fill(std::begin(mHeldNotes), std::end(mHeldNotes), 0);
+            publishHeldNotes();
+            rebuildNoteMap();
+        }
+        else if (data1 == 1)
+            mModWheel = (data2 & 0x7F) / 127.0;
+    }
+    else if ((status & 0xF0) == 0xE0)
+    {
+        // 14 bits, centre 8192.
+        mPitchBend = (((data2 & 0x7F) * 128 + (data1 & 0x7F)) - 8192) / 8192.0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Per sample
+
+void CorrectionEngine::updatePitchClass(double period)
+{
+    if (period <= 0)
+    {
+        mPitchClass = kNoPitch;
+        return;
+    }
+    double raw;
+    if (period == mLastPeriod)
+        raw = mLastPitchClass; // the published period changes rarely: skip log and fmod
+    else
+    {
+        raw = pitchClassOfPeriod(period, mSampleRate, mCalibration);
+        mLastPeriod = period;
+        mLastPitchClass = raw;
+    }
+    if (mPitchClass == kNoPitch)
+    {
+        mPitchClass = raw;
+        return;
+    }
+    // Smooth along the shorter way round the circle of pitch classes.
+    if (raw < mPitchClass - 6)
+        raw += 12;
+    else if (raw > mPitchClass + 6)
+        raw -= 12;
+    mPitchClass += (raw - mPitchClass) * mPitchSmoothCoef;
+    if (mPitchClass < 0)
+        mPitchClass += 12;
+    else if (mPitchClass >= 12)
+        mPitchClass -= 12;
+}
+
+double CorrectionEngine::pitchClassOfPeriod(double period, double fs, double calibration)
+{
+    double pc = std::fmod(12 * std::log2(fs / period / calibration), 12);
+    if (pc < 0) pc += 12;
+    return pc;
+}
+
+double CorrectionEngine::process(double x)
+{
+    adoptRequests();
+    // A non-finite sample would poison the tracker's filter and the
+    // histories for good; it costs one sample of silence instead.
+    if (!std::isfinite(x)) x = 0;
+
+    mTracker.process(x);
+    const double period = mTracker.period();
+    updatePitchClass(period);
+
+    mAudioHistory.push(x);
+    mPeriodHistory.push(period);
+    mPitchClassHistory.push(mPitchClass);
+
+    mSilenceCount = std::fabs(x) < kSilenceLevel ? mSilenceCount + 1 : 0;
+    mVibratoLfo.tick();
+
+    // Decisions follow the sample at the read point, the one being played.
+    const double delay = mShifter.readDelay();
+    auto at = static_cast<int64_t>(delay);
+    if (delay - static_cast<double>(at) >= 0.5) ++at;
+    const double readPeriod = mPeriodHistory.get(at);
+
+    if (readPeriod <= 0 || mBypass)
+    {
+        const double nominal = mShifter.nominalDelay();
+        if (delay != nominal && mSilenceCount >= std::max(nominal, delay))
+        {
+            // The whole delay line holds silence: return to rest unheard.
+            mShifter.setReadDelay(nominal);
+            mCorrection = 0;
+            mModulation = 0;
+            mSilenceCount = 0;
+        }
+        else
+        {
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
+        }
+        mZoneIndex = -1;
+        if (mGraphEnabled) mGraph.record(kNoPitch, kNoPitch);
+    }
+    else
+    {
+        const double p = mPitchClassHistory.get(at);
+        const double target = mNoteMap.lookup(p, mZoneIndex);
+        if (target == kNoTarget)
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+        else
+            mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
+        mModulation += (mVibratoLfo.output() * mModWheel * mVibratoDepth + mPitchBend * mBendRange -
+                        mModulation) *
+                           mModulationCoef +
+                       kAntiDenormal;
+        if (mGraphEnabled)
+        {
+            if (p == kNoPitch)
+                mGraph.record(kNoPitch, kNoPitch);
+            else
+            {
+                double q = p + mCorrection + mModulation;
+                if (q < 0)
+                    q += 12;
+                else if (q >= 12)
+                    q -= 12;
+                mGraph.record(p, q);
+            }
+        }
+    }
+
+    // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
+    // polynomial power of two (no integer split: offsets stay well inside an
+    // octave). Held inside one sample either way, which only an offset of an
+    // octave or more would reach, so that no setting can carry the read
+    // point out of the history.
+    const double s = (mCorrection + mModulation) / 12;
+    double step = 1 - exp2Polynomial(s);
+    if (!(step >= -1.0))
+        step = -1.0;
+    else if (step > 1.0)
+        step = 1.0;
+
+    const double y = mShifter.render(step);
+    mShifter.adjustDelay(readPeriod, step, y);
+    mOutput = y;
+    return y;
+}
+
+} // namespace Kovra

@@ -1,0 +1,221 @@
+#pragma once
+// The signal path of the effect, one mono sample at a time:
+//
+//   1. the tracker follows the period of the input, which becomes a pitch
+//      class (semitones above the calibration A, in [0, 12)) smoothed over
+//      50 ms;
+//   2. the input, its period and its pitch class go into three 100 ms
+//      histories;
+//   3. they are read back at the shifter's read delay, so every decision
+//      applies to the sample actually being played;
+//   4. the note map gives that pitch class a target note, and a correction
+//      offset (semitones) glides towards it with the attack time, or back to
+//      zero with the release time;
+//   5. MIDI pitch bend and mod-wheel vibrato are added on top;
+//   6. the total offset becomes the drift rate of the delay-line shifter.
+//
+// Threads. The audio thread owns all of the engine's state: process(),
+// midiEvent() and the setters below "Audio thread" run there (or while
+// nothing is processing). Other threads reach the engine only through
+// postSettings(), setBypass() and setGraphEnabled(), which are wait-free
+// hand-overs the audio thread adopts before the next sample it processes,
+// and through the published values (pitch graph, held-note counts, MIDI
+// mode), which are atomics. setSampleRate() and reset() run while the host
+// is not processing, as the plug-in contract guarantees.
+
+#include "engine/NoteMap.h"
+#include "engine/PitchHistory.h"
+#include "engine/PitchShifter.h"
+#include "engine/PitchTracker.h"
+#include "engine/SampleHistory.h"
+#include "engine/SettingsMailbox.h"
+#include "engine/SineLfo.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace Kovra
+{
+
+// Every user setting of the engine, in display units: the effect copies its
+// parameter values into one of these and posts it. The defaults are those of
+// the effect's parameters.
+struct EngineSettings
+{
+    double minFrequency = 40;   // Hz
+    double maxFrequency = 2000; // Hz
+    double gate = -50;          // dB
+    double speed = 4;           // periods to settle; rounded to a whole number
+    double threshold = 100;     // cents
+    double amount = 100;        // percent
+    double attack = 150;        // ms
+    double release = 150;       // ms
+    bool midiMode = false;      // allowed notes are the MIDI notes held
+    double bendRange = 0;       // cents for a full pitch bend
+    double vibratoDepth = 0;    // cents at full modulation wheel
+    double vibratoRate = 1;     // Hz
+    double calibration = 440;   // Hz of A
+    // Note switches by pitch-class index: 0 = A, 1 = A#, ... 11 = G#.
+    std::array<bool, 12> noteEnabled = {true, true, true, true, true, true,
+                                        true, true, true, true, true, true};
+};
+
+class CorrectionEngine
+{
+public:
+    static constexpr int kPitchClasses = 12;
+    static constexpr double kNoPitch = -1.0;
+
+    CorrectionEngine();
+    CorrectionEngine(const CorrectionEngine&) = delete;
+    CorrectionEngine& operator=(const CorrectionEngine&) = delete;
+
+    // ---- Set-up, while nothing is processing.
+
+    // Sizes and resets everything and loads the engine's own defaults
+    // (which the effect then overwrites with its parameters). Must come
+    // before the first process(). Rates are held inside 8 ... 768 kHz.
+    void setSampleRate(double fs);
+    // Back to no pitch, delay at rest, no correction, no notes held, an
+    // empty pitch graph; the settings stay. Does not rebuild the note map.
+    void reset();
+
+    // ---- Any thread.
+
+    // Hands a complete settings record to the audio thread, which adopts the
+    // newest one before its next sample. Non-finite values fall back to the
+    // defaults of EngineSettings.
+    void postSettings(const EngineSettings& settings);
+    // Host bypass: correction and modulation fade out; the signal keeps
+    // passing through the delay line.
+    void setBypass(bool on);
+    // The editor is open: record the pitch graph. A change clears the graph.
+    void setGraphEnabled(bool on);
+
+    // Published for the editor.
+    const PitchHistory& pitchHistory() const { return mGraph; }
+    // MIDI notes held per pitch class.
+    int32_t heldNotes(int k) const;
+    // The MIDI mode and note switches the audio thread last adopted.
+    bool midiMode() const { return mPublishedMidiMode.load(std::memory_order_relaxed); }
+    bool isPitchClassActive(int k) const;
+    // The same decisions for settings the audio thread may not have seen yet
+    // (the effect's current program), with the published held notes: the
+    // editor's note buttons and zone bands are right even while the host is
+    // not processing.
+    bool isPitchClassActive(int k, const EngineSettings& settings) const;
+    void buildNoteMap(const EngineSettings& settings, NoteMap& map) const;
+    // The allowed set of a note map: the held MIDI notes in MIDI mode, the
+    // note switches otherwise.
+    static std::array<bool, 12> allowedNotes(bool midiMode, const std::array<bool, 12>& noteEnabled,
+                                             const int32_t* held);
+
+    // The pitch class of a period (samples) at rate fs and calibration A
+    // (Hz), in [0, 12): semitones above A.
+    static double pitchClassOfPeriod(double period, double fs, double calibration);
+
+    // Fixed between rate changes.
+    double sampleRate() const { return mSampleRate; }
+    double nominalDelay() const { return mShifter.nominalDelay(); }
+
+    // ---- Audio thread.
+
+    // One MIDI event (status, data 1, data 2); the channel is ignored.
+    void midiEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    // One mono input sample; returns the corrected sample (also output()).
+    double process(double x);
+    double output() const { return mOutput; }
+
+    // Adopts a settings record at once, in the order the effect applies its
+    // parameters, with one note-map rebuild at the end.
+    void applySettings(const EngineSettings& settings);
+    // Single settings (tests and applySettings).
+    PitchTracker& tracker() { return mTracker; }
+    const PitchTracker& tracker() const { return mTracker; }
+    void setThreshold(double cents);
+    void setAttack(double ms);
+    void setRelease(double ms);
+    void setMidiMode(bool on);
+    void setNoteEnabled(int k, bool on);
+    void setAmount(double fraction) { mAmount = fraction; }
+    void setBendRange(double semitones) { mBendRange = semitones; }
+    void setVibratoDepth(double semitones) { mVibratoDepth = semitones; }
+    void setVibratoRate(double hz);
+    void setCalibration(double hz) { mCalibration = hz; }
+
+    // The audio thread's own state (tests, diagnostics).
+    const NoteMap& noteMap() const { return mNoteMap; }
+    const PitchShifter& shifter() const { return mShifter; }
+    double readDelay() const { return mShifter.readDelay(); }
+    double correction() const { return mCorrection; }
+    double modulation() const { return mModulation; }
+    double pitchClass() const { return mPitchClass; }
+    int32_t zoneIndex() const { return mZoneIndex; }
+    double pitchBend() const { return mPitchBend; }
+    double modWheel() const { return mModWheel; }
+    double threshold() const { return mThreshold; }
+    double amount() const { return mAmount; }
+    double attackCoefficient() const { return mAttackCoef; }
+    double releaseCoefficient() const { return mReleaseCoef; }
+    double calibration() const { return mCalibration; }
+    bool bypass() const { return mBypass; }
+    bool graphEnabled() const { return mGraphEnabled; }
+
+private:
+    void rebuildNoteMap();
+    void publishHeldNotes();
+    void adoptRequests();
+    void updatePitchClass(double period);
+
+    // Histories of 100 ms, read at the shifter's delay.
+    SampleHistory mAudioHistory;
+    SampleHistory mPeriodHistory;     // published period per sample; 0 = none
+    SampleHistory mPitchClassHistory; // smoothed pitch class per sample, or -1
+    PitchHistory mGraph;
+    PitchTracker mTracker;
+    SineLfo mVibratoLfo;
+    PitchShifter mShifter{mAudioHistory};
+
+    double mSampleRate = 0;
+    double mCorrection = 0;      // semitones
+    double mAttackCoef = 0;      // one-pole coefficient towards a target
+    double mReleaseCoef = 0;     // one-pole coefficient back to zero
+    double mPitchClass = 0;      // of the newest input sample, or -1
+    double mPitchSmoothCoef = 0; // 50 ms
+    double mAmount = 0;          // 0 ... 1
+    std::array<bool, 12> mNoteEnabled = {};
+    NoteMap mNoteMap;
+    double mSilenceCount = 0; // consecutive samples below 0.001
+    double mThreshold = 0;    // semitones
+    bool mBypass = false;
+    int32_t mZoneIndex = -1;
+    int32_t mHeldNotes[kPitchClasses] = {};
+    bool mMidiMode = false;
+    double mPitchBend = 0;      // -1 ... 8191/8192
+    double mBendRange = 0;      // semitones
+    double mModWheel = 0;       // 0 ... 1
+    double mVibratoDepth = 0;   // semitones
+    double mCalibration = 0;    // Hz of A
+    double mModulation = 0;     // smoothed bend + vibrato, semitones
+    double mModulationCoef = 0; // 2 ms
+    double mLastPeriod = 0;     // the period lastPitchClass belongs to
+    double mLastPitchClass = 0; // unsmoothed
+    bool mGraphEnabled = false;
+    double mOutput = 0;
+
+    // Hand-overs from other threads.
+    SettingsMailbox<EngineSettings> mSettings;
+    std::atomic<bool> mBypassRequest{false};
+    // The editor's open state in bit 0; the upper bits count changes, so
+    // that a close and reopen between two samples still clears the graph.
+    std::atomic<uint32_t> mGraphRequest{0};
+    uint32_t mGraphRequestSeen = 0; // audio thread
+
+    // Published for the editor.
+    std::atomic<int32_t> mPublishedHeld[kPitchClasses] = {};
+    std::atomic<uint32_t> mPublishedNotes{0}; // bit k: note switch k
+    std::atomic<bool> mPublishedMidiMode{false};
+};
+
+} // namespace Kovra

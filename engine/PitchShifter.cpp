@@ -1,0 +1,124 @@
+#include "engine/PitchShifter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kovra
+{
+
+void PitchShifter::setSampleRate(double fs)
+{
+    // At 44.1 kHz: a floor of 221.5 samples (5 ms) for upward splices, 442
+    // (10 ms) at rest, 133.3 (3 ms) as the base of the lower limit and 4411
+    // (100 ms) as the base of the upper one.
+    mMaxDelay = 0.1 * fs + 1;
+    mSpliceFloor = 0.005 * fs + 1;
+    mNominalDelay = 0.01 * fs + 1;
+    mMinDelay = 0.003 * fs + 1;
+    mFadeGain = 0;
+    // The crossfade lasts two thirds of minDelay: 89 samples, 2 ms.
+    mFadeStep = 1 / (mMinDelay / 1.5);
+    reset();
+}
+
+void PitchShifter::reset()
+{
+    mReadDelay = mNominalDelay;
+    mFadeGain = 0;
+}
+
+double PitchShifter::render(double step)
+{
+    mReadDelay += step;
+    double y = mAudio.readCubic(mReadDelay);
+    if (mFadeGain > 0)
+    {
+        // The voice being faded out moves at the same rate as the main one.
+        mFadeDelay += step;
+        y = y * (1 - mFadeGain) + mAudio.readCubic(mFadeDelay) * mFadeGain;
+        mFadeGain -= mFadeStep;
+    }
+    return y;
+}
+
+void PitchShifter::startFade(double d)
+{
+    mFadeDelay = d;
+    mFadeGain = 1;
+}
+
+void PitchShifter::adjustDelay(double period, double step, double y)
+{
+    const double d = mReadDelay;
+    if (d <= mMinDelay + 2)
+    {
+        // The read point has come too close to the newest input.
+        startFade(d);
+        mReadDelay = period > 0 ? d + period : mNominalDelay;
+    }
+    else if (d >= mMaxDelay - mMinDelay)
+    {
+        // The read point is near the oldest history.
+        startFade(d);
+        mReadDelay = period > 0 ? d - period : mNominalDelay;
+    }
+    else if (period > 0)
+    {
+        // Splice early, while there is room to wait for a seamless place.
+        if (step < 0)
+        {
+            if (d < std::max(mSpliceFloor, mNominalDelay - period / 2)) trySplice(period, y);
+        }
+        else if (step > 0)
+        {
+            if (d > mNominalDelay + period / 2 && d > period + 2 + mMinDelay) trySplice(-period, y);
+        }
+    }
+}
+
+int PitchShifter::slopeAt(double d) const
+{
+    const auto i = static_cast<std::int64_t>(d);
+    const double s0 = mAudio.get(i + 2); // oldest
+    const double s1 = mAudio.get(i + 1);
+    const double s2 = mAudio.get(i);
+    const double s3 = mAudio.get(i - 1); // newest
+    if (s0 < s1 && s1 < s2 && s2 < s3) return 1;
+    if (s0 > s1 && s1 > s2 && s2 > s3) return -1;
+    return 0;
+}
+
+bool PitchShifter::trySplice(double jump, double y)
+{
+    const double c = mReadDelay + jump;
+    if (std::fabs(mAudio.readCubic(c) - y) >= 0.01) return false;
+    const int dir = slopeAt(mReadDelay);
+    if (dir == 0 || slopeAt(c) != dir) return false;
+
+    // lo lies where the waveform is below y, hi where it is above: one
+    // sample either side of c, in the direction of the slope.
+    double lo = c + dir;
+    double hi = c - dir;
+    double vlo = mAudio.readCubic(lo);
+    const double vhi = mAudio.readCubic(hi);
+    if (!(vlo <= y && y <= vhi)) return false;
+
+    // Bisect until the value at lo is within 0.0001 below y.
+    for (int n = 0; y - vlo > 0.0001; ++n)
+    {
+        if (n == kMaxBisections) return false;
+        const double mid = (lo + hi) / 2;
+        const double vm = mAudio.readCubic(mid);
+        if (vm <= y)
+        {
+            lo = mid;
+            vlo = vm;
+        }
+        else
+            hi = mid;
+    }
+    mReadDelay = lo;
+    return true;
+}
+
+} // namespace Kovra

@@ -1,0 +1,75 @@
+#pragma once
+// The delay-line pitch shifter. It plays the input history back at a read
+// delay that drifts by `step` samples per sample: a shrinking delay plays
+// faster and higher, a growing one slower and lower. To stay inside the
+// 100 ms of history it jumps the delay by one period of the signal at the
+// read point, preferably where the waveform one period away has the same
+// value and slope as the sample just played (a seamless splice); only at a
+// hard limit does it jump at once, hiding the jump under a 2 ms crossfade.
+//
+// Audio thread only. It reads the correction engine's input history and
+// owns nothing else.
+
+#include "engine/SampleHistory.h"
+
+#include <cstdint>
+
+namespace Kovra
+{
+
+class PitchShifter
+{
+public:
+    explicit PitchShifter(const SampleHistory& audio) : mAudio(audio) {}
+    PitchShifter(const PitchShifter&) = delete;
+    PitchShifter& operator=(const PitchShifter&) = delete;
+
+    // Delay limits for the rate fs; no fade. The history must hold
+    // trunc(0.1 fs + 1) + 1 samples.
+    void setSampleRate(double fs);
+    // Delay at rest, no fade.
+    void reset();
+
+    // Moves the read point by step samples and returns the sample there,
+    // mixed with the fading voice while a fade runs.
+    double render(double step);
+    // Keeps the delay in range after render(): period is the period at the
+    // read point (0 = none), y the sample render() returned.
+    void adjustDelay(double period, double step, double y);
+    // Moves the read point by jump samples (positive = further back) if the
+    // waveform there continues y seamlessly; true when it did.
+    bool trySplice(double jump, double y);
+
+    double readDelay() const { return mReadDelay; }
+    void setReadDelay(double d) { mReadDelay = d; }
+    double nominalDelay() const { return mNominalDelay; }
+    double minDelay() const { return mMinDelay; }
+    double spliceFloor() const { return mSpliceFloor; }
+    double maxDelay() const { return mMaxDelay; }
+    double fadeDelay() const { return mFadeDelay; }
+    double fadeGain() const { return mFadeGain; }
+    double fadeStep() const { return mFadeStep; }
+
+    // The bisection halves an interval of two samples. Fifty halvings reach
+    // the spacing of doubles at any delay the history can hold; after that
+    // no midpoint differs from the ends, so the search gives up instead.
+    static constexpr int kMaxBisections = 64;
+
+private:
+    // +1 if the four samples around delay d rise strictly towards the
+    // present, -1 if they fall strictly, 0 otherwise.
+    int slopeAt(double d) const;
+    void startFade(double d);
+
+    const SampleHistory& mAudio;
+    double mReadDelay = 0;
+    double mNominalDelay = 0;
+    double mMinDelay = 0;
+    double mSpliceFloor = 0;
+    double mMaxDelay = 0;
+    double mFadeDelay = 0;
+    double mFadeGain = 0;
+    double mFadeStep = 0;
+};
+
+} // namespace Kovra

@@ -1,0 +1,246 @@
+#include "engine/DspMath.h"
+#include "engine/PitchShifter.h"
+#include "engine/SampleHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+using namespace Kovra;
+
+namespace
+{
+
+// A shifter over its own input history, as the correction engine sets it up.
+class ShifterTest : public ::testing::Test
+{
+protected:
+    void setRate(double fs)
+    {
+        mHistory.resize(static_cast<std::int64_t>(0.1 * fs + 1) + 1);
+        mHistory.clear();
+        mShifter.setSampleRate(fs);
+    }
+    void SetUp() override { setRate(44100); }
+
+    // A sine with a period of exactly `period` samples, repeating bit for bit.
+    double sine(std::int64_t period, double amplitude = 0.5)
+    {
+        const auto phase = static_cast<double>(mTime++ % period);
+        return amplitude * std::sin(2 * std::numbers::pi * phase / static_cast<double>(period));
+    }
+    void fill(std::int64_t period, double amplitude = 0.5)
+    {
+        for (std::int64_t i = 0; i < mHistory.size(); ++i)
+            mHistory.push(sine(period, amplitude));
+    }
+
+    SampleHistory mHistory;
+    PitchShifter mShifter{mHistory};
+    std::int64_t mTime = 0;
+};
+
+// The drift per sample for a shift of `semitones`, as the engine computes it.
+double stepFor(double semitones)
+{
+    return 1 - exp2Polynomial(semitones / 12);
+}
+
+} // namespace
+
+TEST_F(ShifterTest, DelayLimitsAt44100)
+{
+    EXPECT_DOUBLE_EQ(mShifter.nominalDelay(), 442);
+    EXPECT_DOUBLE_EQ(mShifter.minDelay(), 133.3);
+    EXPECT_DOUBLE_EQ(mShifter.spliceFloor(), 221.5);
+    EXPECT_DOUBLE_EQ(mShifter.maxDelay(), 4411);
+    EXPECT_DOUBLE_EQ(mShifter.readDelay(), 442);
+    EXPECT_EQ(mShifter.fadeGain(), 0);
+}
+
+// Without a shift the read point sits on whole samples: the output is the
+// input delayed by exactly the nominal delay.
+TEST_F(ShifterTest, UnshiftedOutputIsTheInputDelayedByTheNominalDelay)
+{
+    for (double fs : {44100.0, 48000.0})
+    {
+        setRate(fs);
+        const auto delay = static_cast<std::size_t>(mShifter.nominalDelay());
+        EXPECT_EQ(delay, fs == 44100.0 ? 442u : 481u);
+        std::vector<double> in;
+        std::uint32_t seed = 7;
+        for (int n = 0; n < 3000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            in.push_back(static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+            mHistory.push(in.back());
+            const double y = mShifter.render(0);
+            mShifter.adjustDelay(100, 0, y);
+            EXPECT_EQ(y, n >= static_cast<int>(delay) ? in[n - delay] : 0.0) << "fs " << fs;
+        }
+        EXPECT_EQ(mShifter.readDelay(), mShifter.nominalDelay());
+    }
+}
+
+// A steady shift of a semitone over a sine of period 100: splices alone keep
+// the delay in range. Each one moves the read point by one period (within a
+// sample), lands where the waveform continues the sample just played, and
+// happens only beyond the splice threshold; no hard jump is ever needed.
+TEST_F(ShifterTest, SplicesKeepTheDelayInRangeForASemitoneUpAndDown)
+{
+    struct Case
+    {
+        double semitones;
+        double jump;      // expected jump of the read delay
+        double threshold; // splices happen only beyond this delay
+    };
+    for (const Case c : {Case{+1, +100, 392}, Case{-1, -100, 492}})
+    {
+        SetUp();
+        fill(100);
+        const double step = stepFor(c.semitones);
+        int splices = 0;
+        double largestStep = 0;
+        double last = mShifter.render(step);
+        mShifter.adjustDelay(100, step, last);
+        for (int n = 0; n < 44100; ++n)
+        {
+            mHistory.push(sine(100));
+            const double y = mShifter.render(step);
+            const double d = mShifter.readDelay();
+            mShifter.adjustDelay(100, step, y);
+            const double moved = mShifter.readDelay() - d;
+            if (moved != 0)
+            {
+                ++splices;
+                EXPECT_NEAR(moved, c.jump, 1.0) << c.semitones;
+                EXPECT_TRUE(c.jump > 0 ? d < c.threshold : d > c.threshold) << d;
+                const double there = mHistory.readCubic(mShifter.readDelay());
+                EXPECT_LE(there, y);
+                EXPECT_GE(there, y - 0.0001);
+            }
+            EXPECT_GT(mShifter.readDelay(), mShifter.minDelay() + 2);
+            EXPECT_LT(mShifter.readDelay(), mShifter.maxDelay() - mShifter.minDelay());
+            EXPECT_EQ(mShifter.fadeGain(), 0) << "a hard jump at sample " << n;
+            largestStep = std::fmax(largestStep, std::fabs(y - last));
+            last = y;
+        }
+        // The delay drifts about 0.06 samples per sample: 26 periods a second.
+        EXPECT_GE(splices, 23);
+        EXPECT_LE(splices, 28);
+        // The output is a sine a semitone away, with no step beyond its own
+        // (the input's largest step scaled by the playback rate).
+        const double inputStep = 0.5 * 2 * std::numbers::pi / 100;
+        EXPECT_LT(largestStep, inputStep * std::exp2(c.semitones / 12) * 1.01);
+    }
+}
+
+// At a hard limit the delay jumps at once by a period (or back to rest when
+// there is no pitch) and the old read point fades out over 89 samples.
+TEST_F(ShifterTest, HardLimitsJumpWithACrossfade)
+{
+    struct Case
+    {
+        double start;
+        double step;
+        double period;
+        double expected;
+    };
+    const double low = mShifter.minDelay() + 2;                    // 135.3
+    const double high = mShifter.maxDelay() - mShifter.minDelay(); // 4277.7
+    const Case cases[] = {
+        {low + 0.05, -0.1, 100, low - 0.05 + 100},
+        {low + 0.05, -0.1, 0, 442},
+        {high - 0.05, 0.1, 100, high + 0.05 - 100},
+        {high - 0.05, 0.1, 0, 442},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        fill(100);
+        mShifter.setReadDelay(c.start);
+        const double y = mShifter.render(c.step);
+        const double d = mShifter.readDelay();
+        mShifter.adjustDelay(c.period, c.step, y);
+        EXPECT_NEAR(mShifter.readDelay(), c.expected, 1e-9) << c.start << " " << c.period;
+        EXPECT_EQ(mShifter.fadeDelay(), d);
+        EXPECT_EQ(mShifter.fadeGain(), 1);
+
+        // The fading voice drifts with the main one and lasts 89 samples.
+        int fading = 0;
+        while (mShifter.fadeGain() > 0 && fading < 1000)
+        {
+            const double before = mShifter.fadeDelay();
+            mShifter.render(c.step);
+            EXPECT_NEAR(mShifter.fadeDelay() - before, c.step, 1e-12);
+            ++fading;
+        }
+        EXPECT_EQ(fading, 89);
+    }
+}
+
+TEST_F(ShifterTest, ASecondHardJumpRestartsTheFade)
+{
+    fill(100);
+    mShifter.setReadDelay(mShifter.minDelay() + 2.5);
+    double y = mShifter.render(-1);
+    mShifter.adjustDelay(0, -1, y);
+    ASSERT_EQ(mShifter.fadeGain(), 1);
+    for (int i = 0; i < 40; ++i)
+        mShifter.render(0);
+    ASSERT_LT(mShifter.fadeGain(), 0.6);
+
+    mShifter.setReadDelay(mShifter.maxDelay() - mShifter.minDelay() + 0.25);
+    y = mShifter.render(0);
+    mShifter.adjustDelay(100, 0, y);
+    EXPECT_EQ(mShifter.fadeGain(), 1);
+    EXPECT_EQ(mShifter.fadeDelay(), mShifter.maxDelay() - mShifter.minDelay() + 0.25);
+    EXPECT_NEAR(mShifter.readDelay(), mShifter.maxDelay() - mShifter.minDelay() + 0.25 - 100, 1e-9);
+}
+
+// A splice needs the same value and the same slope one period away; every
+// failed condition leaves the delay where it is.
+TEST_F(ShifterTest, SpliceGivesUpUnlessTheWaveformContinues)
+{
+    fill(100);
+    mShifter.setReadDelay(300.3);
+    const double y = mHistory.readCubic(300.3);
+    // Value more than 0.01 away.
+    EXPECT_FALSE(mShifter.trySplice(50, y));
+    EXPECT_FALSE(mShifter.trySplice(100, y + 0.02));
+    EXPECT_EQ(mShifter.readDelay(), 300.3);
+    // One period away is a seamless place.
+    EXPECT_TRUE(mShifter.trySplice(100, y));
+    EXPECT_NEAR(mShifter.readDelay(), 400.3, 1.0);
+    EXPECT_LE(mHistory.readCubic(mShifter.readDelay()), y);
+    EXPECT_GE(mHistory.readCubic(mShifter.readDelay()), y - 0.0001);
+
+    // A flat stretch has no slope to match.
+    SetUp();
+    for (int i = 0; i < 1000; ++i)
+        mHistory.push(0.25);
+    mShifter.setReadDelay(300.3);
+    EXPECT_FALSE(mShifter.trySplice(100, 0.25));
+    EXPECT_EQ(mShifter.readDelay(), 300.3);
+}
+
+// At a huge signal level neighbouring interpolated values lie further apart
+// than the bisection's tolerance, so no point within it exists. The search
+// stops after its bound and gives up like any failed splice.
+TEST_F(ShifterTest, SpliceBisectionOfAHugeSignalEnds)
+{
+    const double amplitude = 3.5e13; // doubles there are 1/128 apart
+    fill(100, amplitude);
+    // Whole quarters keep the fraction exact, so one period back gives the
+    // very same interpolated value.
+    mShifter.setReadDelay(300.25);
+    const double here = mHistory.readCubic(300.25);
+    ASSERT_EQ(mHistory.readCubic(400.25), here);
+    const double y = std::nextafter(here, 1e300); // one step above: within 0.01
+    ASSERT_LT(std::fabs(y - here), 0.01);
+    EXPECT_FALSE(mShifter.trySplice(100, y));
+    EXPECT_EQ(mShifter.readDelay(), 300.25);
+}
