@@ -1,0 +1,356 @@
+#include "engine/PitchTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Kovra
+{
+
+namespace
+{
+// trunc(v + 0.5), the rounding used for lags and counts (v >= 0).
+std::int64_t roundHalfUp(double v)
+{
+    return static_cast<std::int64_t>(v + 0.5);
+}
+
+// A frequency limit held inside the searchable range; not-a-number counts as
+// the lowest frequency.
+double searchable(double hz)
+{
+    if (!(hz >= PeriodEstimator::kLowestFrequency)) return PeriodEstimator::kLowestFrequency;
+    return std::min(hz, PeriodEstimator::kHighestFrequency);
+}
+
+// -3 dB at the corner: the input filter's quality factor, 10^(-3/20).
+constexpr double kFilterQ = 0.7079457843841379;
+// The input filter sits at 1.5 times the highest frequency searched for.
+constexpr double kFilterRatio = 1.5;
+// Candidates whose last two periods differ by more than this (relative to
+// their peak) are not periodic enough.
+constexpr double kAmdfLimit = 0.15;
+// A span inside the range of the last estimate scores five times better.
+constexpr double kContinuityBonus = 0.2;
+// The score of "no candidate", and the AMDF of a signal below the gate.
+constexpr double kNoScore = 999;
+// How far around the last span the continuity search looks, and around half
+// the winner the octave check looks.
+constexpr std::int64_t kContinuityReach = 3;
+constexpr std::int64_t kOctaveReach = 2;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PeriodEstimator
+
+void PeriodEstimator::setSampleRate(double fs)
+{
+    mSampleRate = fs;
+    // Every history read reaches at most one sample beyond the span it looks
+    // at, or half a span plus the shortest AMDF window, so the history holds
+    // the longest span ever examined plus two samples: no read reaches a
+    // slot that has already been overwritten with newer signal.
+    mAmdfStep = static_cast<std::int64_t>(0.0001 * fs) + 1;
+    mAmdfMinWindow = static_cast<std::int64_t>(0.005 * fs + 0.5);
+    mLagCeiling = roundHalfUp(2 * fs / kLowestFrequency) + kContinuityReach;
+    mHistory.resize(std::max(mLagCeiling + 2, mAmdfMinWindow + mLagCeiling / 2 + 2));
+
+    mFilter.setSampleRate(fs);
+    mFilter.setLowpass(3300, kFilterQ);
+    mGate = 0.001;
+    mMinLag = roundHalfUp(2 * fs / kHighestFrequency);
+    mMaxLag = roundHalfUp(2 * fs / kLowestFrequency);
+    mBurstWindow = static_cast<std::int64_t>(fs * 7 / 2400);
+    mScoreExponent = 0.7369655941662062;
+    reset();
+}
+
+void PeriodEstimator::reset()
+{
+    mHistory.clear();
+    mFilter.reset();
+    mPrevious = 0;
+    mEstimate = 0;
+    mEstimateSpan = 0;
+    mLastLag = 0;
+    mLastLagTimeout = 0;
+    mLastLagLow = 0;
+    mLastLagHigh = 0;
+    // Entry k starts at age burstWindow + k: old enough to pass the burst
+    // check, and in rising order like real crossings.
+    mNow = 0;
+    for (int k = 0; k < kCrossings; ++k)
+    {
+        mRising[k] = mNow - (mBurstWindow + k);
+        mFalling[k] = mRising[k];
+    }
+    mRisingCount = 0;
+    mFallingCount = 0;
+    mQuietCount = 0;
+}
+
+void PeriodEstimator::setMinFrequency(double hz)
+{
+    mMaxLag = roundHalfUp(2 * mSampleRate / searchable(hz));
+}
+
+void PeriodEstimator::setMaxFrequency(double hz)
+{
+    hz = searchable(hz);
+    mMinLag = roundHalfUp(2 * mSampleRate / hz);
+    mFilter.setLowpass(kFilterRatio * hz, kFilterQ);
+}
+
+void PeriodEstimator::setGate(double dB)
+{
+    mGate = std::pow(10.0, dB / 20);
+}
+
+void PeriodEstimator::analyse(double x)
+{
+    const double y = mFilter.process(x);
+    mHistory.push(y);
+    ++mNow; // every crossing is now one sample older
+
+    if (mLastLagTimeout > 0 && --mLastLagTimeout == 0)
+    {
+        mLastLag = 0;
+        mLastLagLow = 0;
+        mLastLagHigh = 0;
+    }
+
+    if (!(mNow - mRising[kBurstIndex] > mBurstWindow &&
+          mNow - mFalling[kBurstIndex] > mBurstWindow))
+    {
+        mRisingCount = 0;
+        mFallingCount = 0;
+    }
+
+    mQuietCount = (-mGate < y && y < mGate) ? mQuietCount + 1 : 0;
+
+    mEstimate = 0;
+    mEstimateSpan = 0;
+    if (y > 0 && mPrevious <= 0)
+        searchPeriod(mRising, mRisingCount);
+    else if (y < 0 && mPrevious >= 0)
+        searchPeriod(mFalling, mFallingCount);
+    mPrevious = y;
+}
+
+void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
+{
+    // This sample's crossing becomes the newest; the oldest slot falls out.
+    std::memmove(times + 1, times, (kCrossings - 1) * sizeof *times);
+    times[0] = mNow;
+    auto ageOf = [&](int k) { return mNow - times[k]; };
+
+    double best = kNoScore;
+    std::int64_t bestLag = 0;
+    bool fromLast = false;
+    const std::int32_t before = count;
+    if (count < kCrossings - 1) ++count;
+    const std::int32_t n = count;
+
+    // Candidate spans end at an older crossing j and need a crossing near
+    // their middle (within a quarter tone of half the span). The ages grow
+    // with j, so the first span beyond the longest accepted ends the search.
+    if (before >= 2)
+    {
+        for (int j = 2; j < n; ++j)
+        {
+            const std::int64_t l = ageOf(j);
+            if (l > mMaxLag) break;
+            if (l < mMinLag || l <= mQuietCount) continue;
+            const double half = l / 2.0;
+            const auto lo = static_cast<std::int64_t>(half / kQuarterTone + 0.5);
+            const auto hi = static_cast<std::int64_t>(half * kQuarterTone + 0.5);
+            bool middle = false;
+            for (int i = 1; i < j && !middle; ++i)
+                middle = lo <= ageOf(i) && ageOf(i) <= hi;
+            if (middle) tryLag(l, best, bestLag, fromLast);
+        }
+    }
+
+    if (!fromLast)
+    {
+        // Continuity: the spans right around the last one, while it is
+        // remembered and longer than the quiet stretch.
+        if (mLastLag > mQuietCount)
+        {
+            fromLast = false;
+            const std::int64_t first = std::max(mLastLagLow, mLastLag - kContinuityReach);
+            const std::int64_t last =
+                std::min({mLastLag + kContinuityReach, mLastLagHigh, mLagCeiling});
+            for (std::int64_t l = first; l <= last; ++l)
+            {
+                bool inRange = false;
+                if (tryLag(l, best, bestLag, inRange)) fromLast = inRange;
+            }
+        }
+        if (!fromLast)
+        {
+            // Octave check: the spans around half the winner, the octave
+            // above, may win when they fit as well.
+            const std::int64_t half = bestLag / 2;
+            if (half > mQuietCount && half >= mMinLag)
+            {
+                bool inRange = false;
+                for (std::int64_t l = std::max(mMinLag, half - kOctaveReach);
+                     l <= half + kOctaveReach; ++l)
+                    tryLag(l, best, bestLag, inRange);
+            }
+        }
+    }
+
+    if (bestLag < 1) return;
+
+    // Place both ends of the span at the linear zero between their samples
+    // when the span starts at a sign change.
+    const double a = mHistory.get(bestLag);
+    const double b = mHistory.get(bestLag + 1);
+    const double c = mHistory.get(0);
+    const double d = mHistory.get(1);
+    double t = static_cast<double>(bestLag);
+    if (a * b <= 0 && a != b) // a == b == 0 has no zero to place
+        t = bestLag + a / (a - b) - c / (c - d);
+
+    mEstimate = t / 2;
+    mEstimateSpan = std::max(bestLag / 2, mAmdfMinWindow) + bestLag / 2;
+    mLastLag = bestLag;
+    mLastLagLow = static_cast<std::int64_t>(mEstimate / kQuarterTone + mEstimate + 0.5);
+    mLastLagHigh = static_cast<std::int64_t>(kQuarterTone * mEstimate + mEstimate + 0.5);
+    mLastLagTimeout = mLastLagHigh;
+
+    // Crossings at or beyond the accepted span are forgotten.
+    for (int k = 0; k < n; ++k)
+    {
+        if (ageOf(k) >= bestLag)
+        {
+            count = k;
+            break;
+        }
+    }
+}
+
+bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag,
+                             bool& fromLast) const
+{
+    const double e = amdf(l);
+    if (!(e <= kAmdfLimit)) return false;
+    const bool inRange = mLastLagLow <= l && l <= mLastLagHigh;
+    const double w = inRange ? e * kContinuityBonus : e;
+    const double score = std::pow(l / 2.0, mScoreExponent) * w;
+    if (!(score < best)) return false;
+    best = score;
+    bestLag = l;
+    fromLast = inRange;
+    return true;
+}
+
+double PeriodEstimator::amdf(std::int64_t l) const
+{
+    // One period back is l/2 samples; for an odd span the point between two
+    // samples, by their mean. The window is at least 5 ms, read every
+    // mAmdfStep samples.
+    const std::int64_t half = l / 2;
+    const std::int64_t window = std::max(mAmdfMinWindow, half);
+    const std::int64_t m = window / mAmdfStep;
+    const double* now = mHistory.newest();
+    const double* back = now - half;
+    double sum = 0, peakA = 0, peakB = 0;
+    if (l % 2 == 0)
+    {
+        for (std::int64_t k = 0; k < m * mAmdfStep; k += mAmdfStep)
+        {
+            const double a = now[-k];
+            const double b = back[-k];
+            sum += std::abs(a - b);
+            peakA = std::max(peakA, std::abs(a));
+            peakB = std::max(peakB, std::abs(b));
+        }
+    }
+    else
+    {
+        for (std::int64_t k = 0; k < m * mAmdfStep; k += mAmdfStep)
+        {
+            const double a = now[-k];
+            const double b = (back[-k] + back[-k - 1]) / 2;
+            sum += std::abs(a - b);
+            peakA = std::max(peakA, std::abs(a));
+            peakB = std::max(peakB, std::abs(b));
+        }
+    }
+    if (peakA >= mGate && peakB >= mGate)
+        return sum / (std::max(peakA, peakB) * static_cast<double>(m));
+    return kNoScore;
+}
+
+// ---------------------------------------------------------------------------
+// PitchTracker
+
+void PitchTracker::setSampleRate(double fs)
+{
+    PeriodEstimator::setSampleRate(fs);
+    mSettleCycles = 2;
+    mHoldCycles = 2;
+    reset();
+}
+
+void PitchTracker::reset()
+{
+    PeriodEstimator::reset();
+    mCandidate = 0;
+    mAge = 0;
+    mHoldLeft = 0;
+    mPeriod = 0;
+    updateSettleAge();
+}
+
+void PitchTracker::setSpeed(int s)
+{
+    mSettleCycles = std::max<std::int64_t>(s, 2);
+    mHoldCycles = std::max<std::int64_t>(2 * static_cast<std::int64_t>(s), 1);
+    updateSettleAge();
+}
+
+void PitchTracker::updateSettleAge()
+{
+    mSettleAge = static_cast<std::int64_t>(mCandidate * static_cast<double>(mSettleCycles));
+}
+
+void PitchTracker::process(double x)
+{
+    if (mCandidate > 0)
+    {
+        ++mAge;
+        if (mHoldLeft-- < 2)
+        {
+            // No estimate for the whole hold time: the pitch is dropped.
+            mCandidate = 0;
+            mAge = 0;
+            mHoldLeft = 0;
+            mPeriod = 0;
+            mSettleAge = 0;
+        }
+    }
+
+    analyse(x);
+
+    const double e = estimate();
+    if (e > 0)
+    {
+        const bool jumped =
+            mCandidate == 0 || std::max(e, mCandidate) / std::min(e, mCandidate) >= kQuarterTone;
+        mCandidate = e;
+        mHoldLeft =
+            static_cast<std::int64_t>(static_cast<double>(mHoldCycles) * e * kFiveCents + 0.5);
+        if (jumped) mAge = estimateSpan(); // settling starts again
+        updateSettleAge();
+    }
+
+    // After a jump the old period stays published until the new one has been
+    // stable for settleCycles periods.
+    if (mCandidate > 0 && mAge >= mSettleAge) mPeriod = mCandidate;
+}
+
+} // namespace Kovra

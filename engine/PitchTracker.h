@@ -1,0 +1,164 @@
+#pragma once
+// The pitch tracker: follows the period of a monophonic input one sample at
+// a time, with no look-ahead.
+//
+// PeriodEstimator low-pass filters the input and remembers when the latest
+// rising and falling zero crossings happened. At each crossing it looks back
+// for a span of two equal periods: an older crossing of the same direction
+// with another one near the middle of the span. Each such span is checked by
+// a normalised average magnitude difference (AMDF) between the last period
+// and the one before; the best score wins. Longer spans score worse (by 5/3
+// per doubling), a span near the previous estimate scores five times better,
+// and a span at half the winner (the octave above) gets a chance to win. The
+// winner becomes a fractional period, its ends placed at the linear zero
+// crossings between samples.
+//
+// PitchTracker stabilises the estimates: it publishes a period only after
+// the estimates have stayed within a quarter tone for settleCycles periods,
+// and drops it when no estimate arrives for holdCycles periods (stretched by
+// five cents).
+//
+// Audio thread only. setSampleRate() allocates; everything else is
+// allocation-free. Lags, spans and ages are counted in samples.
+
+#include "engine/LowpassBiquad.h"
+#include "engine/SampleHistory.h"
+
+#include <cstdint>
+
+namespace Kovra
+{
+
+class PeriodEstimator
+{
+public:
+    // A quarter tone, 2^(1/24): the tolerance ratio between periods.
+    static constexpr double kQuarterTone = 1.029302236643492;
+    // The range the frequency limits are held in, Hz.
+    static constexpr double kLowestFrequency = 15;
+    static constexpr double kHighestFrequency = 2200;
+    // Slots for the latest crossings of each direction; up to 23 are in use.
+    static constexpr int kCrossings = 24;
+
+    PeriodEstimator() = default;
+    PeriodEstimator(const PeriodEstimator&) = delete;
+    PeriodEstimator& operator=(const PeriodEstimator&) = delete;
+
+    // Sizes the history, designs the input filter, sets the default limits
+    // (15 ... 2200 Hz) and gate (-60 dB), then reset().
+    void setSampleRate(double fs);
+    // Back to the state without signal; the settings stay.
+    void reset();
+
+    // The lowest frequency searched for (held in 15 ... 2200 Hz): sets the
+    // longest accepted two-period span.
+    void setMinFrequency(double hz);
+    // The highest frequency searched for (held in 15 ... 2200 Hz): sets the
+    // shortest accepted span and puts the input filter at 1.5 times it.
+    void setMaxFrequency(double hz);
+    // Signals whose filtered peaks stay below this level are not analysed.
+    void setGate(double dB);
+
+    // One input sample; afterwards estimate() is the period found at this
+    // sample, or 0.
+    void analyse(double x);
+
+    double estimate() const { return mEstimate; }
+    // Samples of signal the estimate rests on.
+    std::int64_t estimateSpan() const { return mEstimateSpan; }
+    // The two-period span of the last estimate while it is remembered; 0 = none.
+    std::int64_t lastLag() const { return mLastLag; }
+    std::int64_t minLag() const { return mMinLag; }
+    std::int64_t maxLag() const { return mMaxLag; }
+    // The longest span any search examines: the span of the lowest frequency
+    // limit plus the reach of the search around the previous span.
+    std::int64_t lagCeiling() const { return mLagCeiling; }
+    std::int64_t historySize() const { return mHistory.size(); }
+    double gate() const { return mGate; }
+    double sampleRate() const { return mSampleRate; }
+
+private:
+    // The search at a crossing of one direction; times[k] is the sample time
+    // of the k-th latest crossing of that direction.
+    void searchPeriod(std::int64_t* times, std::int32_t& count);
+    // Scores span l and keeps it in best/bestLag when it beats them; returns
+    // whether it did and tells in fromLast whether l earned the bonus.
+    bool tryLag(std::int64_t l, double& best, std::int64_t& bestLag, bool& fromLast) const;
+    // The normalised magnitude difference between the last l/2 samples and
+    // the l/2 before them (0 = identical periods), or 999 below the gate.
+    double amdf(std::int64_t l) const;
+
+    double mSampleRate = 0;
+    // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
+    double mScoreExponent = 0.7369655941662062;
+    LowpassBiquad mFilter;
+    SampleHistory mHistory; // filtered samples
+    double mGate = 0.001;   // linear
+    double mPrevious = 0;   // filtered sample of the previous call
+    std::int64_t mMinLag = 0;
+    std::int64_t mMaxLag = 0;
+    std::int64_t mLagCeiling = 0;
+
+    double mEstimate = 0;
+    std::int64_t mEstimateSpan = 0;
+    // The span of the last estimate and the range around it that earns the
+    // continuity bonus, forgotten after lastLagTimeout samples.
+    std::int64_t mLastLag = 0;
+    std::int64_t mLastLagTimeout = 0;
+    std::int64_t mLastLagLow = 0;
+    std::int64_t mLastLagHigh = 0;
+
+    // Eight crossings of one direction within the burst window (a crossing
+    // rate above 2400 Hz: noise or hiss) empty both lists.
+    static constexpr int kBurstIndex = 7;
+    std::int64_t mBurstWindow = 0;   // trunc(7/2400 s), about 2.9 ms
+    std::int64_t mQuietCount = 0;    // consecutive filtered samples inside the gate
+    std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
+    std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
+
+    // Crossings are kept as sample times: the age of a crossing is
+    // mNow - time, so ages need no per-sample update.
+    std::int64_t mNow = 0;
+    std::int64_t mRising[kCrossings] = {};
+    std::int32_t mRisingCount = 0; // valid entries, 0 ... 23
+    std::int64_t mFalling[kCrossings] = {};
+    std::int32_t mFallingCount = 0;
+};
+
+class PitchTracker : public PeriodEstimator
+{
+public:
+    // Five cents, 2^(1/240): stretches the hold time.
+    static constexpr double kFiveCents = 1.0028922878693671;
+
+    // The estimator's setSampleRate(), speed 2, then reset().
+    void setSampleRate(double fs);
+    void reset();
+    // Speed s: publish after max(s, 2) stable periods, drop after
+    // max(2 s, 1) periods without an estimate.
+    void setSpeed(int s);
+
+    // One input sample; afterwards period() is the published period.
+    void process(double x);
+
+    // The published period in samples; 0 = no pitch.
+    double period() const { return mPeriod; }
+    double candidate() const { return mCandidate; }
+    std::int64_t age() const { return mAge; }
+    std::int64_t holdLeft() const { return mHoldLeft; }
+    std::int64_t settleCycles() const { return mSettleCycles; }
+    std::int64_t holdCycles() const { return mHoldCycles; }
+
+private:
+    void updateSettleAge();
+
+    std::int64_t mSettleCycles = 2;
+    std::int64_t mHoldCycles = 2;
+    double mCandidate = 0;       // latest estimate being followed; 0 = none
+    std::int64_t mAge = 0;       // samples since the candidate last jumped a quarter tone
+    std::int64_t mHoldLeft = 0;  // samples before the candidate expires
+    std::int64_t mSettleAge = 0; // trunc(mCandidate * mSettleCycles)
+    double mPeriod = 0;
+};
+
+} // namespace Kovra
