@@ -199,8 +199,9 @@ void ProgramBank::writeName(int program, const char* name, int maxLength)
                                                  std::memory_order_relaxed))
             break;
     }
+    // Release stores: a reader that sees any new word also sees the odd counter.
     for (int w = 0; w < 4; ++w)
-        slot.mWords[w].store(words[w], std::memory_order_relaxed);
+        slot.mWords[w].store(words[w], std::memory_order_release);
     slot.mSequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -216,9 +217,9 @@ void ProgramBank::readName(int program, char* name) const
             std::this_thread::yield();
             continue;
         }
+        // Acquire loads keep the second reading of the counter after them.
         for (int w = 0; w < 4; ++w)
-            words[w] = slot.mWords[w].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+            words[w] = slot.mWords[w].load(std::memory_order_acquire);
         if (slot.mSequence.load(std::memory_order_relaxed) == before) break;
     }
     std::memcpy(name, words, sizeof(words));
