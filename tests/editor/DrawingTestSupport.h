@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -128,14 +129,23 @@ inline std::vector<uint8_t> makePng(int width, int height,
     return bytes;
 }
 
-// Registers `bytes` under `name` for the rest of the process (the registry
-// keeps pointers, so record and bytes are never freed).
+// Registers `bytes` under `name` for the rest of the process. The registry
+// keeps pointers, so records and bytes stay in a store that lives as long.
 inline void registerResource(const char* name, std::vector<uint8_t> bytes)
 {
-    auto* data = new std::vector<uint8_t>(std::move(bytes));
-    auto* record = new XP::EmbeddedResource{name, static_cast<int64_t>(data->size()),
-                                            data->empty() ? nullptr : data->data()};
-    XP::registerEmbeddedResource(record);
+    struct Fixture
+    {
+        std::vector<uint8_t> bytes;
+        XP::EmbeddedResource record;
+    };
+    static std::vector<std::unique_ptr<Fixture>> store;
+    auto fixture = std::make_unique<Fixture>();
+    fixture->bytes = std::move(bytes);
+    fixture->record =
+        XP::EmbeddedResource{name, static_cast<int64_t>(fixture->bytes.size()),
+                             fixture->bytes.empty() ? nullptr : fixture->bytes.data()};
+    XP::registerEmbeddedResource(&fixture->record);
+    store.push_back(std::move(fixture));
 }
 
 // The fixture font, embedded into the test program under this name.
