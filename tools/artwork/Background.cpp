@@ -74,7 +74,7 @@ const char* radioHint(int position)
 const char* const kPageNames[] = {"", "Main", "About"};
 
 const TextStyle kHeading{9.5, Palette::accent, true, 1.3};
-const TextStyle kDialCaption{11.5, rgb(198, 207, 218), false, 0};
+const TextStyle kDialCaption{11, rgb(198, 207, 218), false, 0};
 const TextStyle kNoteName{12, rgb(214, 221, 230), false, 0};
 const TextStyle kSharpName{12, rgb(168, 178, 190), false, 0};
 const TextStyle kSmall{9, Palette::textDim, false, 0};

@@ -15,7 +15,7 @@ void drawTab(ArtPainter& p, const Box& box, const char* label, TabState state)
     {
         p.button(x, y, w, h, 4, false, true);
         // The current page is marked by a short accent bar under its name.
-        p.fillRect(box.x + box.w * 0.5 - 9, box.bottom() - 4, 18, 1.6, Palette::accent);
+        p.fillRect(box.x + box.w * 0.5 - 9, box.bottom() - 3.5, 18, 1.5, Palette::accent);
         style.colour = rgb(240, 244, 248);
         style.bold = true;
     }
