@@ -9,7 +9,6 @@
 #include "xp/EmbeddedResource.h"
 
 #include <cairo.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
