@@ -1,2 +1,2 @@
 # setChunk with arbitrary bytes and sizes, bank and preset chunks.
-zindra_fuzzer(setchunk_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/setchunk.cpp DEPS zindra_framework)
+zindra_fuzzer(setchunk SOURCES ${CMAKE_CURRENT_LIST_DIR}/setchunk_fuzz.cpp DEPS zindra_framework)
