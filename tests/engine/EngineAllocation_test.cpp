@@ -1,0 +1,106 @@
+// The per-sample path allocates nothing: this executable replaces the global
+// allocation functions with counting ones and runs the engine through every
+// kind of work the audio thread does (tracking, correction, splices and
+// fades, MIDI, adopting posted settings, bypass, graph recording).
+
+#include "engine/CorrectionEngine.h"
+#include "engine/VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+
+void* allocate(std::size_t size)
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCounting.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+using namespace Kovra;
+
+TEST(EngineAllocation, ProcessAllocatesNothing)
+{
+    const double fs = 44100;
+    const std::vector<double> voice = ZindraTest::VoiceSignal::render(fs);
+    auto engine = std::make_unique<CorrectionEngine>();
+    engine->setSampleRate(fs);
+    EngineSettings s;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    s.bendRange = 100;
+    s.vibratoDepth = 50;
+    engine->postSettings(s);
+    engine->setGraphEnabled(true);
+
+    gCounting = true;
+    double sum = 0;
+    for (std::size_t n = 0; n < voice.size(); ++n)
+    {
+        if (n % 20000 == 0)
+        {
+            s.midiMode = !s.midiMode;
+            s.threshold = s.midiMode ? 300 : 50;
+            engine->postSettings(s);
+        }
+        if (n % 7000 == 0)
+        {
+            engine->midiEvent(0x90, static_cast<uint8_t>(60 + n % 12), 100);
+            engine->midiEvent(0xB0, 1, static_cast<uint8_t>(n % 128));
+            engine->midiEvent(0xE0, 0, static_cast<uint8_t>(n % 128));
+        }
+        if (n % 30000 == 0) engine->midiEvent(0xB0, 123, 0);
+        if (n == voice.size() / 2) engine->setBypass(true);
+        if (n == voice.size() * 3 / 4) engine->setBypass(false);
+        sum += engine->process(voice[n]);
+    }
+    gCounting = false;
+
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_TRUE(std::isfinite(sum));
+    EXPECT_GT(engine->pitchHistory().columnCount(), 0);
+}
