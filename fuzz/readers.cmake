@@ -1,0 +1,2 @@
+# The line and token readers over arbitrary bytes.
+zindra_fuzzer(readers SOURCES ${CMAKE_CURRENT_LIST_DIR}/readers_fuzz.cpp DEPS zindra_xp)
