@@ -147,7 +147,7 @@ public:
     bool requiredPresent() const;
 
 private:
-    bool valid(int i) const { return i >= 0 && i < mCount; }
+    bool valid(int i) const { return i >= 0 && i < mCount && i < kMaxArgs; }
     int intOf(int i, KArgKind kind, int none) const
     {
         return valid(i) && mArgs[i].kind == kind ? mArgs[i].integer : none;
