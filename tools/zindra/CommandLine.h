@@ -1,0 +1,45 @@
+// The zindra command line: which command, its files and its options, checked for form
+// (values that must be numbers are numbers, options that need a value have one). Whether
+// files exist and names are known is checked by the commands themselves.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ZindraTool
+{
+
+struct Options
+{
+    enum class Command
+    {
+        Help,
+        Process,
+        Info,
+    };
+
+    Command command = Command::Help;
+    std::string input;
+    std::string output;
+    std::string plugin;                                    // --plugin; "" = the default search
+    std::string preset;                                    // --preset, a number or a program name
+    std::string midi;                                      // --midi
+    std::string plot;                                      // --plot
+    std::vector<std::pair<std::string, std::string>> sets; // --set ID=VALUE, in order
+    int block = 512;                                       // --block
+    double rate = 0.0;                                     // --rate; 0 = the input file's rate
+    bool compensate = false;
+};
+
+// False with a one-line reason in `error`.
+bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The help text.
+const char* usageText();
+
+// The plug-in to load: --plugin, else $ZINDRA_PLUGIN, else Zindra.so beside the executable,
+// else the one in the build tree. "" with a reason when none exists.
+std::string findPlugin(const Options& options, std::string& error);
+
+} // namespace ZindraTool

@@ -1,0 +1,18 @@
+// The zindra commands. Each returns the process exit status: 0 on success, 1 after a
+// failure it has reported as one line on standard error.
+#pragma once
+
+#include "tools/zindra/CommandLine.h"
+
+#include <cstdio>
+
+namespace ZindraTool
+{
+
+int runProcess(const Options& options);
+int runInfo(const Options& options, std::FILE* out);
+
+// Reports `message` as the one error line of a failed run; returns 1.
+int fail(const std::string& message);
+
+} // namespace ZindraTool

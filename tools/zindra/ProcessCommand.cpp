@@ -1,0 +1,230 @@
+// zindra process: a sound file through the plug-in, block by block, as a host plays it.
+#include "tools/zindra/AudioFile.h"
+#include "tools/zindra/Commands.h"
+#include "tools/zindra/MidiFeed.h"
+#include "tools/zindra/MidiFile.h"
+#include "tools/zindra/PitchPlot.h"
+#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/ProgressBar.h"
+#include "tools/zindra/Resampler.h"
+#include "tools/zindra/Settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <strings.h>
+
+namespace ZindraTool
+{
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "zindra: error: %s\n", message.c_str());
+    return 1;
+}
+
+namespace
+{
+
+// The notes a plot marks: the effect's note switches "Note00" (A) ... "Note11" (G#) and its
+// calibration "Calib" when it has them; in MIDI mode the notes the MIDI file plays; all
+// twelve otherwise.
+void scaleFor(const PluginHost& host, const MidiFile* midi, bool notes[12], double& referenceA)
+{
+    std::fill(notes, notes + 12, true);
+    referenceA = 440.0;
+    const VstInt32 calibration = host.findParameter("Calib");
+    if (calibration >= 0)
+    {
+        const double hz = std::atof(host.parameterDisplay(calibration).c_str());
+        if (hz > 400.0 && hz < 480.0) referenceA = hz;
+    }
+    const VstInt32 midiMode = host.findParameter("MidiMode");
+    if (midiMode >= 0 && host.parameter(midiMode) >= 0.5f && midi != nullptr)
+    {
+        std::fill(notes, notes + 12, false);
+        for (const MidiFile::Message& m : midi->messages())
+            if ((m.data[0] & 0xF0) == 0x90 && m.data[2] > 0)
+                notes[(m.data[1] + 3) % 12] = true; // MIDI note 69 is A
+        return;
+    }
+    for (int k = 0; k < 12; ++k)
+    {
+        char id[8];
+        std::snprintf(id, sizeof(id), "Note%02d", k);
+        const VstInt32 index = host.findParameter(id);
+        if (index >= 0) notes[k] = host.parameter(index) >= 0.5f;
+    }
+}
+
+// Where input samples come from: the file itself or the file converted to another rate.
+class Source
+{
+public:
+    Source(AudioReader& reader, double rate) : mReader(reader)
+    {
+        if (std::lround(rate) != std::lround(reader.sampleRate()))
+        {
+            mResampler = std::make_unique<Resampler>();
+            mResampler->setup(reader, rate);
+        }
+    }
+    int64_t frames() const { return mResampler ? mResampler->frames() : mReader.frames(); }
+    int64_t read(std::vector<std::vector<float>>& channels, int64_t count)
+    {
+        return mResampler ? mResampler->read(channels, count) : mReader.read(channels, count);
+    }
+
+private:
+    AudioReader& mReader;
+    std::unique_ptr<Resampler> mResampler;
+};
+
+} // namespace
+
+int runProcess(const Options& options)
+{
+    std::string error;
+
+    // Everything that can be refused is checked before the output is created.
+    AudioReader reader;
+    if (!reader.open(options.input, error)) return fail(error);
+    const double rate = options.rate > 0 ? options.rate : reader.sampleRate();
+
+    MidiFile midi;
+    const bool withMidi = !options.midi.empty();
+    if (withMidi && !midi.load(options.midi, error)) return fail(error);
+
+    const std::string pluginPath = findPlugin(options, error);
+    if (pluginPath.empty()) return fail(error);
+    PluginHost host;
+    if (!host.load(pluginPath, error)) return fail(error);
+    host.configure(rate, options.block);
+    if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
+    for (const auto& [id, value] : options.sets)
+        if (!applySetting(host, id, value, error)) return fail(error);
+    if (majorFormatForPath(options.output) == 0)
+        return fail("unknown sound file type for " + options.output +
+                    " (use .wav, .flac, .aiff or .ogg)");
+
+    host.resume();
+    const int64_t latency = std::max<VstInt32>(host.latency(), 0);
+    const int fileChannels = reader.channels();
+    const int inputs = host.numInputs();
+    const int outputs = host.numOutputs();
+    if (outputs < 1) return fail("plug-in " + pluginPath + " has no audio outputs");
+    const int written = std::min(fileChannels, outputs);
+
+    AudioWriter writer;
+    if (!writer.open(options.output, written, static_cast<int>(std::lround(rate)), reader.format(),
+                     error))
+        return fail(error);
+
+    MidiFeed feed;
+    if (withMidi) feed.assign(midi, rate);
+    std::unique_ptr<PitchPlot> plot;
+    if (!options.plot.empty())
+        plot = std::make_unique<PitchPlot>(rate, options.compensate ? 0 : latency);
+
+    Source source(reader, rate);
+    int64_t total = source.frames();
+    // With compensation the first `latency` output frames are dropped and as many frames of
+    // silence follow the input, so the output lines up with the input and has its length.
+    const int64_t skip = options.compensate ? latency : 0;
+    int64_t toProcess = total + skip;
+    const int block = options.block;
+
+    std::vector<std::vector<float>> fileBlock;
+    std::vector<std::vector<float>> in(static_cast<size_t>(std::max(inputs, 1)),
+                                       std::vector<float>(static_cast<size_t>(block)));
+    std::vector<std::vector<float>> out(static_cast<size_t>(outputs),
+                                        std::vector<float>(static_cast<size_t>(block)));
+    std::vector<float*> inPointers, outPointers;
+    for (auto& channel : in)
+        inPointers.push_back(channel.data());
+    for (auto& channel : out)
+        outPointers.push_back(channel.data());
+
+    ProgressBar progress("processing", toProcess, ProgressBar::stderrIsTerminal());
+    int64_t position = 0; // frames processed
+    int64_t emitted = 0;  // output frames kept so far
+    while (position < toProcess)
+    {
+        const int frames = static_cast<int>(std::min<int64_t>(block, toProcess - position));
+        // Input: file frames while there are any, silence after.
+        int64_t got = 0;
+        if (position < total)
+        {
+            got = source.read(fileBlock, std::min<int64_t>(frames, total - position));
+            if (got < 0) return fail("cannot read " + options.input);
+        }
+        for (int c = 0; c < static_cast<int>(in.size()); ++c)
+            for (int i = 0; i < frames; ++i)
+            {
+                float x = 0.0f;
+                if (i < got)
+                {
+                    if (inputs == 1 && fileChannels > 1)
+                    {
+                        // One input takes the average of all file channels.
+                        for (int f = 0; f < fileChannels; ++f)
+                            x += fileBlock[f][i];
+                        x /= static_cast<float>(fileChannels);
+                    }
+                    else
+                        x = fileBlock[c % fileChannels][i]; // a mono file feeds every input
+                }
+                in[c][i] = x;
+            }
+        if (position < total && position + got < std::min<int64_t>(position + frames, total))
+        {
+            // The file ends before its header said: what was read is the whole input.
+            total = position + got;
+            toProcess = total + skip;
+        }
+
+        if (withMidi) host.sendEvents(feed.block(position, frames));
+        host.setPosition(position);
+        host.process(inPointers.data(), outPointers.data(), frames);
+
+        if (plot)
+        {
+            for (int i = 0; i < frames && position + i < total; ++i)
+            {
+                float mono = 0.0f;
+                for (int c = 0; c < std::max(inputs, 1); ++c)
+                    mono += in[c][i];
+                plot->pushInput(mono / static_cast<float>(std::max(inputs, 1)));
+            }
+        }
+        // Output: drop what lies inside the latency, keep up to the input's length.
+        const int64_t first = std::max<int64_t>(0, skip - position);
+        const int64_t keep = std::min<int64_t>(frames - first, total - emitted);
+        if (keep > 0)
+        {
+            if (!writer.write(out, first, keep, error)) return fail(error);
+            if (plot)
+                for (int64_t i = first; i < first + keep; ++i)
+                    plot->pushOutput(out[0][i]);
+            emitted += keep;
+        }
+        position += frames;
+        progress.update(position);
+    }
+    progress.finish();
+    host.suspend();
+
+    if (plot)
+    {
+        bool notes[12];
+        double referenceA = 440.0;
+        scaleFor(host, withMidi ? &midi : nullptr, notes, referenceA);
+        plot->setScale(notes, referenceA);
+        if (!plot->write(options.plot, error)) return fail(error);
+    }
+    if (!writer.commit(error)) return fail(error);
+    return 0;
+}
+
+} // namespace ZindraTool

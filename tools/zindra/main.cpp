@@ -1,0 +1,28 @@
+// zindra: the command-line host of the Zindra plug-in.
+#include "tools/zindra/CommandLine.h"
+#include "tools/zindra/Commands.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace ZindraTool;
+    Options options;
+    std::string error;
+    if (!parseCommandLine(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "zindra: error: %s\n", error.c_str());
+        return 2;
+    }
+    switch (options.command)
+    {
+    case Options::Command::Process:
+        return runProcess(options);
+    case Options::Command::Info:
+        return runInfo(options, stdout);
+    case Options::Command::Help:
+        break;
+    }
+    std::fputs(usageText(), stdout);
+    return 0;
+}
