@@ -83,8 +83,16 @@ public:
 
     bool isDirty() const { return mDirty; }
     bool isDrawn() const { return mDrawn; }
-    // The rectangle contains the editor point (x, y).
-    bool contains(int x, int y) const { return mX <= x && x < mX + mW && mY <= y && y < mY + mH; }
+    // The rectangle contains the editor point (x, y). Computed in 64 bits:
+    // a skin may place a rectangle anywhere in the int range.
+    bool contains(int x, int y) const
+    {
+        return mX <= x && x < int64_t(mX) + mW && mY <= y && y < int64_t(mY) + mH;
+    }
+    // The editor point (x, y) in coordinates local to the rectangle, held to
+    // the int range.
+    int localX(int x) const { return clampToInt(int64_t(x) - mX); }
+    int localY(int y) const { return clampToInt(int64_t(y) - mY); }
 
     // The rectangle in editor pixels and the page (0 = every page).
     int32_t mX;
@@ -98,6 +106,11 @@ public:
     KEditorSkin* mSkin;
 
 protected:
+    static int clampToInt(int64_t v)
+    {
+        return v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : int(v));
+    }
+
     // Parameter-editing steps for controls bound to parameter `index` of the
     // effect. Stored, snapped and default values are normalised (0 to 1).
     double getParamValue(int index) const;

@@ -174,7 +174,7 @@ bool KEditorSkin::onMouseDown(bool shift, bool control, int x, int y)
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return false;
-    if (!target->onMouseDown(shift, control, x - target->mX, y - target->mY)) return false;
+    if (!target->onMouseDown(shift, control, target->localX(x), target->localY(y))) return false;
     mCapture = index;
     return true;
 }
@@ -184,7 +184,7 @@ bool KEditorSkin::onMouseUp(bool shift, bool control, int x, int y)
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return false;
-    if (!target->onMouseUp(shift, control, x - target->mX, y - target->mY)) return false;
+    if (!target->onMouseUp(shift, control, target->localX(x), target->localY(y))) return false;
     mCapture = -1;
     return true;
 }
@@ -193,7 +193,7 @@ void KEditorSkin::onMouseMove(bool shift, bool, int x, int y)
 {
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
-    if (target != nullptr) target->onMouseMove(shift, shift, x - target->mX, y - target->mY);
+    if (target != nullptr) target->onMouseMove(shift, shift, target->localX(x), target->localY(y));
 }
 
 int KEditorSkin::getCursor(int x, int y)
@@ -201,7 +201,7 @@ int KEditorSkin::getCursor(int x, int y)
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return kCursorArrow;
-    return target->getCursor(x - target->mX, y - target->mY);
+    return target->getCursor(target->localX(x), target->localY(y));
 }
 
 void KEditorSkin::addResource(KEditorResource* resource)

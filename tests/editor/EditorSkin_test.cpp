@@ -158,6 +158,24 @@ TEST(EditorSkinDrawing, LaterControlsPaintOverEarlierOnes)
     EXPECT_TRUE(editor.control<BoxControl>(1).mLog.empty());
 }
 
+TEST(EditorSkinRouting, RectanglesNearTheEndsOfTheIntRange)
+{
+    TestEffect effect;
+    HeadlessEditor editor(effect, fixtureHeader() +
+                                      "AddControl 1 2147483600 0 1000 10 TBox red 0 1\n"
+                                      "AddControl 1 -2147483600 0 2147483647 10 TBox red 0 0\n");
+    ASSERT_TRUE(editor.open());
+    editor.frame();
+    int index = -1;
+    EXPECT_EQ(editor.skin().hitTest(5, 5, &index), &editor.control(1));
+    EXPECT_FALSE(editor.skin().onMouseDown(false, false, 5, 5));
+    EXPECT_EQ(editor.control<BoxControl>(1).mLog, EventLog{"down 2147483605 5"});
+    // Local coordinates of a captured control stay inside the int range.
+    EXPECT_TRUE(editor.skin().onMouseDown(false, false, 2147483647, 5));
+    editor.skin().onMouseMove(false, false, -2147483647 - 1, 5);
+    EXPECT_EQ(editor.control<BoxControl>(0).mLog, (EventLog{"down 47 5", "move -2147483648 5"}));
+}
+
 class MouseRoutingTest : public ::testing::Test
 {
 protected:
