@@ -123,6 +123,11 @@ bool KEditorWindow::drawFrame()
     return true;
 }
 
+bool KEditorWindow::writePng(const char* path) const
+{
+    return mImage != nullptr && path != nullptr && mImage->writePng(path);
+}
+
 void KEditorWindow::mouseDown(int x, int y, bool shift, bool control)
 {
     if (mSkin == nullptr) return;

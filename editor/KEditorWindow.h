@@ -109,6 +109,9 @@ public:
     // The offscreen image while open, else null.
     KOffscreenImage* getImage() const { return mImage; }
     int getCursor() const { return mLastCursor; }
+    // Writes the offscreen image as a PNG file (snapshots); false when the
+    // window is not open or the file cannot be written.
+    bool writePng(const char* path) const;
 
     // Requests seen while open, and whether one waits for the next idle.
     uint32_t getRedrawRequests() const { return mRedrawRequests.load(); }

@@ -305,6 +305,22 @@ TEST_F(EditorLifecycle, ViewsGetFramesEventsAndCursorChanges)
     FakeView::sFail = false;
 }
 
+TEST_F(EditorLifecycle, SnapshotsAreWrittenAsPng)
+{
+    const std::string path = ::testing::TempDir() + "editor_snapshot.png";
+    EXPECT_FALSE(window().writePng(path.c_str())); // not open
+    ASSERT_TRUE(mEditor.open());
+    editor().idle();
+    ASSERT_TRUE(window().writePng(path.c_str()));
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), kBgWidth);
+    EXPECT_EQ(cairo_image_surface_get_height(png), kBgHeight);
+    cairo_surface_destroy(png);
+    std::remove(path.c_str());
+    EXPECT_FALSE(window().writePng("/nonexistent-folder/snapshot.png"));
+}
+
 TEST_F(EditorLifecycle, DestroyingAnOpenEditorReleasesEverything)
 {
     TestEffect effect;
