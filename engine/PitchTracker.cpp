@@ -62,6 +62,17 @@ void PeriodEstimator::setSampleRate(double fs)
     mMaxLag = roundHalfUp(2 * fs / kLowestFrequency);
     mBurstWindow = static_cast<std::int64_t>(fs * 7 / 2400);
     mScoreExponent = 0.7369655941662062;
+    // Per span: its score weight, and the ages within a quarter tone of half
+    // the span, where a middle crossing must lie.
+    mSpanWeight = std::make_unique<double[]>(static_cast<std::size_t>(mLagCeiling + 1));
+    mMiddleRange = std::make_unique<MiddleRange[]>(static_cast<std::size_t>(mLagCeiling + 1));
+    for (std::int64_t l = 0; l <= mLagCeiling; ++l)
+    {
+        const double half = l / 2.0;
+        mSpanWeight[l] = std::pow(half, mScoreExponent);
+        mMiddleRange[l] = {static_cast<std::int32_t>(half / kQuarterTone + 0.5),
+                           static_cast<std::int32_t>(half * kQuarterTone + 0.5)};
+    }
     reset();
 }
 
@@ -84,6 +95,7 @@ void PeriodEstimator::reset()
         mRising[k] = mNow - (mBurstWindow + k);
         mFalling[k] = mRising[k];
     }
+    updateBurstEnd();
     mRisingCount = 0;
     mFallingCount = 0;
     mQuietCount = 0;
@@ -106,35 +118,9 @@ void PeriodEstimator::setGate(double dB)
     mGate = std::pow(10.0, dB / 20);
 }
 
-void PeriodEstimator::analyse(double x)
+void PeriodEstimator::updateBurstEnd()
 {
-    const double y = mFilter.process(x);
-    mHistory.push(y);
-    ++mNow; // every crossing is now one sample older
-
-    if (mLastLagTimeout > 0 && --mLastLagTimeout == 0)
-    {
-        mLastLag = 0;
-        mLastLagLow = 0;
-        mLastLagHigh = 0;
-    }
-
-    if (!(mNow - mRising[kBurstIndex] > mBurstWindow &&
-          mNow - mFalling[kBurstIndex] > mBurstWindow))
-    {
-        mRisingCount = 0;
-        mFallingCount = 0;
-    }
-
-    mQuietCount = (-mGate < y && y < mGate) ? mQuietCount + 1 : 0;
-
-    mEstimate = 0;
-    mEstimateSpan = 0;
-    if (y > 0 && mPrevious <= 0)
-        searchPeriod(mRising, mRisingCount);
-    else if (y < 0 && mPrevious >= 0)
-        searchPeriod(mFalling, mFallingCount);
-    mPrevious = y;
+    mBurstEnd = std::max(mRising[kBurstIndex], mFalling[kBurstIndex]) + mBurstWindow;
 }
 
 void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
@@ -142,6 +128,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     // This sample's crossing becomes the newest; the oldest slot falls out.
     std::memmove(times + 1, times, (kCrossings - 1) * sizeof *times);
     times[0] = mNow;
+    updateBurstEnd();
     auto ageOf = [&](int k) { return mNow - times[k]; };
 
     double best = kNoScore;
@@ -152,22 +139,22 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     const std::int32_t n = count;
 
     // Candidate spans end at an older crossing j and need a crossing near
-    // their middle (within a quarter tone of half the span). The ages grow
-    // with j, so the first span beyond the longest accepted ends the search.
+    // their middle (within a quarter tone of half the span). Ages grow with
+    // the index, so the first span beyond the longest accepted ends the
+    // search, and the first crossing old enough to be a middle one only moves
+    // on as j grows.
     if (before >= 2)
     {
+        int i = 1;
         for (int j = 2; j < n; ++j)
         {
             const std::int64_t l = ageOf(j);
             if (l > mMaxLag) break;
             if (l < mMinLag || l <= mQuietCount) continue;
-            const double half = l / 2.0;
-            const auto lo = static_cast<std::int64_t>(half / kQuarterTone + 0.5);
-            const auto hi = static_cast<std::int64_t>(half * kQuarterTone + 0.5);
-            bool middle = false;
-            for (int i = 1; i < j && !middle; ++i)
-                middle = lo <= ageOf(i) && ageOf(i) <= hi;
-            if (middle) tryLag(l, best, bestLag, fromLast);
+            const MiddleRange& middle = mMiddleRange[l];
+            while (i < j && ageOf(i) < middle.mLow)
+                ++i;
+            if (i < j && ageOf(i) <= middle.mHigh) tryLag(l, best, bestLag, fromLast);
         }
     }
 
@@ -239,7 +226,7 @@ bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag
     if (!(e <= kAmdfLimit)) return false;
     const bool inRange = mLastLagLow <= l && l <= mLastLagHigh;
     const double w = inRange ? e * kContinuityBonus : e;
-    const double score = std::pow(l / 2.0, mScoreExponent) * w;
+    const double score = mSpanWeight[l] * w;
     if (!(score < best)) return false;
     best = score;
     bestLag = l;
@@ -247,39 +234,74 @@ bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag
     return true;
 }
 
+namespace
+{
+// Two doubles side by side: the differences and peaks of two terms are
+// formed at once, while the sum still adds the terms one by one, in order.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
+
+Pair absOf(Pair v)
+{
+    const PairBits magnitude = {0x7fffffffffffffff, 0x7fffffffffffffff};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & magnitude);
+}
+
+Pair maxOf(Pair a, Pair b)
+{
+    return a < b ? b : a;
+}
+
+// Sum and peaks of the AMDF terms r = 0 ... m - 1. A is the newest part of
+// the history, B one period back; for an odd span B is the point between
+// two samples, by their mean.
+template <bool Odd>
+void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t m, double& sum,
+               double& peakA, double& peakB)
+{
+    auto back = [&](std::int64_t k) { return Odd ? (b[-k] + b[-k - 1]) / 2 : b[-k]; };
+    Pair pa = {0, 0}, pb = {0, 0};
+    double s = 0;
+    std::int64_t r = 0;
+    for (; r + 1 < m; r += 2)
+    {
+        const std::int64_t k0 = r * step, k1 = k0 + step;
+        const Pair va = {a[-k0], a[-k1]};
+        const Pair vb = {back(k0), back(k1)};
+        const Pair d = absOf(va - vb);
+        s += d[0];
+        s += d[1];
+        pa = maxOf(pa, absOf(va));
+        pb = maxOf(pb, absOf(vb));
+    }
+    double ma = std::max(pa[0], pa[1]), mb = std::max(pb[0], pb[1]);
+    if (r < m)
+    {
+        const double va = a[-r * step], vb = back(r * step);
+        s += std::abs(va - vb);
+        ma = std::max(ma, std::abs(va));
+        mb = std::max(mb, std::abs(vb));
+    }
+    sum = s;
+    peakA = ma;
+    peakB = mb;
+}
+} // namespace
+
 double PeriodEstimator::amdf(std::int64_t l) const
 {
-    // One period back is l/2 samples; for an odd span the point between two
-    // samples, by their mean. The window is at least 5 ms, read every
-    // mAmdfStep samples.
+    // The window is half the span, at least 5 ms, read every mAmdfStep
+    // samples.
     const std::int64_t half = l / 2;
-    const std::int64_t window = std::max(mAmdfMinWindow, half);
-    const std::int64_t m = window / mAmdfStep;
+    const std::int64_t m = std::max(mAmdfMinWindow, half) / mAmdfStep;
     const double* now = mHistory.newest();
-    const double* back = now - half;
     double sum = 0, peakA = 0, peakB = 0;
     if (l % 2 == 0)
-    {
-        for (std::int64_t k = 0; k < m * mAmdfStep; k += mAmdfStep)
-        {
-            const double a = now[-k];
-            const double b = back[-k];
-            sum += std::abs(a - b);
-            peakA = std::max(peakA, std::abs(a));
-            peakB = std::max(peakB, std::abs(b));
-        }
-    }
+        amdfTerms<false>(now, now - half, mAmdfStep, m, sum, peakA, peakB);
     else
-    {
-        for (std::int64_t k = 0; k < m * mAmdfStep; k += mAmdfStep)
-        {
-            const double a = now[-k];
-            const double b = (back[-k] + back[-k - 1]) / 2;
-            sum += std::abs(a - b);
-            peakA = std::max(peakA, std::abs(a));
-            peakB = std::max(peakB, std::abs(b));
-        }
-    }
+        amdfTerms<true>(now, now - half, mAmdfStep, m, sum, peakA, peakB);
+    // Normalised by the louder of the two periods; below the gate (or with
+    // no terms at all) there is nothing to compare.
     if (peakA >= mGate && peakB >= mGate)
         return sum / (std::max(peakA, peakB) * static_cast<double>(m));
     return kNoScore;
@@ -318,39 +340,14 @@ void PitchTracker::updateSettleAge()
     mSettleAge = static_cast<std::int64_t>(mCandidate * static_cast<double>(mSettleCycles));
 }
 
-void PitchTracker::process(double x)
+void PitchTracker::follow(double e)
 {
-    if (mCandidate > 0)
-    {
-        ++mAge;
-        if (mHoldLeft-- < 2)
-        {
-            // No estimate for the whole hold time: the pitch is dropped.
-            mCandidate = 0;
-            mAge = 0;
-            mHoldLeft = 0;
-            mPeriod = 0;
-            mSettleAge = 0;
-        }
-    }
-
-    analyse(x);
-
-    const double e = estimate();
-    if (e > 0)
-    {
-        const bool jumped =
-            mCandidate == 0 || std::max(e, mCandidate) / std::min(e, mCandidate) >= kQuarterTone;
-        mCandidate = e;
-        mHoldLeft =
-            static_cast<std::int64_t>(static_cast<double>(mHoldCycles) * e * kFiveCents + 0.5);
-        if (jumped) mAge = estimateSpan(); // settling starts again
-        updateSettleAge();
-    }
-
-    // After a jump the old period stays published until the new one has been
-    // stable for settleCycles periods.
-    if (mCandidate > 0 && mAge >= mSettleAge) mPeriod = mCandidate;
+    const bool jumped =
+        mCandidate == 0 || std::max(e, mCandidate) / std::min(e, mCandidate) >= kQuarterTone;
+    mCandidate = e;
+    mHoldLeft = static_cast<std::int64_t>(static_cast<double>(mHoldCycles) * e * kFiveCents + 0.5);
+    if (jumped) mAge = estimateSpan(); // the pitch jumped: settling starts again
+    updateSettleAge();
 }
 
 } // namespace Kovra

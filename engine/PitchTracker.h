@@ -25,6 +25,7 @@
 #include "engine/SampleHistory.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Kovra
 {
@@ -60,7 +61,7 @@ public:
     void setGate(double dB);
 
     // One input sample; afterwards estimate() is the period found at this
-    // sample, or 0.
+    // sample, or 0. Inline below: it runs for every input sample.
     void analyse(double x);
 
     double estimate() const { return mEstimate; }
@@ -81,9 +82,11 @@ private:
     // The search at a crossing of one direction; times[k] is the sample time
     // of the k-th latest crossing of that direction.
     void searchPeriod(std::int64_t* times, std::int32_t& count);
+    void updateBurstEnd();
     // Scores span l and keeps it in best/bestLag when it beats them; returns
     // whether it did and tells in fromLast whether l earned the bonus.
     bool tryLag(std::int64_t l, double& best, std::int64_t& bestLag, bool& fromLast) const;
+
     // The normalised magnitude difference between the last l/2 samples and
     // the l/2 before them (0 = identical periods), or 999 below the gate.
     double amdf(std::int64_t l) const;
@@ -109,12 +112,24 @@ private:
     std::int64_t mLastLagHigh = 0;
 
     // Eight crossings of one direction within the burst window (a crossing
-    // rate above 2400 Hz: noise or hiss) empty both lists.
+    // rate above 2400 Hz: noise or hiss) empty both lists. The eighth-latest
+    // crossings only change at a crossing, so the time up to which the check
+    // fires is worked out there.
     static constexpr int kBurstIndex = 7;
     std::int64_t mBurstWindow = 0;   // trunc(7/2400 s), about 2.9 ms
+    std::int64_t mBurstEnd = 0;      // the lists are emptied while mNow <= mBurstEnd
     std::int64_t mQuietCount = 0;    // consecutive filtered samples inside the gate
     std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
     std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
+    // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
+    // and the crossing ages that count as the middle of the span, half the
+    // span divided and multiplied by a quarter tone, each rounded.
+    struct MiddleRange
+    {
+        std::int32_t mLow, mHigh;
+    };
+    std::unique_ptr<double[]> mSpanWeight;
+    std::unique_ptr<MiddleRange[]> mMiddleRange;
 
     // Crossings are kept as sample times: the age of a crossing is
     // mNow - time, so ages need no per-sample update.
@@ -150,6 +165,8 @@ public:
     std::int64_t holdCycles() const { return mHoldCycles; }
 
 private:
+    // Takes a new estimate as the candidate.
+    void follow(double e);
     void updateSettleAge();
 
     std::int64_t mSettleCycles = 2;
@@ -160,5 +177,63 @@ private:
     std::int64_t mSettleAge = 0; // trunc(mCandidate * mSettleCycles)
     double mPeriod = 0;
 };
+
+// ---------------------------------------------------------------------------
+// The per-sample path.
+
+inline void PeriodEstimator::analyse(double x)
+{
+    const double y = mFilter.process(x);
+    mHistory.push(y);
+    ++mNow; // every crossing is now one sample older
+
+    if (mLastLagTimeout > 0 && --mLastLagTimeout == 0)
+    {
+        mLastLag = 0;
+        mLastLagLow = 0;
+        mLastLagHigh = 0;
+    }
+
+    if (mNow <= mBurstEnd)
+    {
+        mRisingCount = 0;
+        mFallingCount = 0;
+    }
+
+    mQuietCount = (-mGate < y && y < mGate) ? mQuietCount + 1 : 0;
+
+    mEstimate = 0;
+    mEstimateSpan = 0;
+    if (y > 0 && mPrevious <= 0)
+        searchPeriod(mRising, mRisingCount);
+    else if (y < 0 && mPrevious >= 0)
+        searchPeriod(mFalling, mFallingCount);
+    mPrevious = y;
+}
+
+inline void PitchTracker::process(double x)
+{
+    if (mCandidate > 0)
+    {
+        ++mAge;
+        if (mHoldLeft-- < 2)
+        {
+            // No estimate for the whole hold time: the pitch is dropped.
+            mCandidate = 0;
+            mAge = 0;
+            mHoldLeft = 0;
+            mPeriod = 0;
+            mSettleAge = 0;
+        }
+    }
+
+    analyse(x);
+
+    if (estimate() > 0) follow(estimate());
+
+    // After a jump the old period stays published until the new one has been
+    // stable for settleCycles periods.
+    if (mCandidate > 0 && mAge >= mSettleAge) mPeriod = mCandidate;
+}
 
 } // namespace Kovra
