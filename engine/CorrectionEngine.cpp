@@ -151,7 +151,7 @@ void CorrectionEngine::setGraphEnabled(bool on)
     mGraph.blank();
 }
 
-void CorrectionEngine::adoptRequests()
+inline void CorrectionEngine::adoptRequests()
 {
     if (mSettings.take()) applySettings(mSettings.current());
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
@@ -321,7 +321,7 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
 // ---------------------------------------------------------------------------
 // Per sample
 
-void CorrectionEngine::updatePitchClass(double period)
+inline void CorrectionEngine::updatePitchClass(double period)
 {
     if (period <= 0)
     {

@@ -165,8 +165,8 @@ public:
 private:
     void rebuildNoteMap();
     void publishHeldNotes();
-    void adoptRequests();
-    void updatePitchClass(double period);
+    inline void adoptRequests();
+    inline void updatePitchClass(double period);
 
     // Histories of 100 ms, read at the shifter's delay.
     SampleHistory mAudioHistory;

@@ -18,7 +18,8 @@ void PitchHistory::setSampleRate(double sampleRate)
 {
     // At least one sample per column, so that columns close at any rate.
     const int32_t n = static_cast<int32_t>(sampleRate * kSeconds / kCapacity);
-    mSamplesPerColumn.store(n < 1 ? 1 : n, std::memory_order_relaxed);
+    mColumnLength = n < 1 ? 1 : n;
+    mSamplesPerColumn.store(mColumnLength, std::memory_order_relaxed);
     clear();
 }
 
@@ -41,15 +42,8 @@ void PitchHistory::clear()
     mFirstCorrected = kNoPitch;
 }
 
-void PitchHistory::record(double detected, double corrected)
+void PitchHistory::closeColumn(double detected, double corrected)
 {
-    if (mSampleInColumn == 0)
-    {
-        mFirstDetected = detected;
-        mFirstCorrected = corrected;
-    }
-    if (++mSampleInColumn != mSamplesPerColumn.load(std::memory_order_relaxed)) return;
-
     // A column holds the mean of its first and last sample only: cheap, and
     // enough for a graph of 180 columns.
     const int32_t w = mWriteIndex.load(std::memory_order_relaxed);

@@ -30,7 +30,15 @@ public:
     void setSampleRate(double sampleRate);
     void clear();
     // One sample's detected and corrected pitch classes (or kNoPitch).
-    void record(double detected, double corrected);
+    void record(double detected, double corrected)
+    {
+        if (mSampleInColumn == 0)
+        {
+            mFirstDetected = detected;
+            mFirstCorrected = corrected;
+        }
+        if (++mSampleInColumn == mColumnLength) closeColumn(detected, corrected);
+    }
 
     // Any thread.
     int32_t capacity() const { return kCapacity; }
@@ -50,6 +58,7 @@ public:
 
 private:
     double column(const std::atomic<double>* columns, int32_t i) const;
+    void closeColumn(double lastDetected, double lastCorrected);
 
     std::atomic<int32_t> mSamplesPerColumn{0};
     std::atomic<double> mDetected[kCapacity];
@@ -57,6 +66,7 @@ private:
     std::atomic<int32_t> mWriteIndex{0};
     std::atomic<int32_t> mColumnCount{0};
     // The open column; audio thread only.
+    int32_t mColumnLength = 1; // samplesPerColumn
     int32_t mSampleInColumn = 0;
     double mFirstDetected = kNoPitch;
     double mFirstCorrected = kNoPitch;

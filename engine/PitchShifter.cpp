@@ -1,6 +1,5 @@
 #include "engine/PitchShifter.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace Kovra
@@ -25,55 +24,6 @@ void PitchShifter::reset()
 {
     mReadDelay = mNominalDelay;
     mFadeGain = 0;
-}
-
-double PitchShifter::render(double step)
-{
-    mReadDelay += step;
-    double y = mAudio.readCubic(mReadDelay);
-    if (mFadeGain > 0)
-    {
-        // The voice being faded out moves at the same rate as the main one.
-        mFadeDelay += step;
-        y = y * (1 - mFadeGain) + mAudio.readCubic(mFadeDelay) * mFadeGain;
-        mFadeGain -= mFadeStep;
-    }
-    return y;
-}
-
-void PitchShifter::startFade(double d)
-{
-    mFadeDelay = d;
-    mFadeGain = 1;
-}
-
-void PitchShifter::adjustDelay(double period, double step, double y)
-{
-    const double d = mReadDelay;
-    if (d <= mMinDelay + 2)
-    {
-        // The read point has come too close to the newest input.
-        startFade(d);
-        mReadDelay = period > 0 ? d + period : mNominalDelay;
-    }
-    else if (d >= mMaxDelay - mMinDelay)
-    {
-        // The read point is near the oldest history.
-        startFade(d);
-        mReadDelay = period > 0 ? d - period : mNominalDelay;
-    }
-    else if (period > 0)
-    {
-        // Splice early, while there is room to wait for a seamless place.
-        if (step < 0)
-        {
-            if (d < std::max(mSpliceFloor, mNominalDelay - period / 2)) trySplice(period, y);
-        }
-        else if (step > 0)
-        {
-            if (d > mNominalDelay + period / 2 && d > period + 2 + mMinDelay) trySplice(-period, y);
-        }
-    }
 }
 
 int PitchShifter::slopeAt(double d) const

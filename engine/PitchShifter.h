@@ -12,6 +12,7 @@
 
 #include "engine/SampleHistory.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Kovra
@@ -32,10 +33,51 @@ public:
 
     // Moves the read point by step samples and returns the sample there,
     // mixed with the fading voice while a fade runs.
-    double render(double step);
+    double render(double step)
+    {
+        mReadDelay += step;
+        double y = mAudio.readCubic(mReadDelay);
+        if (mFadeGain > 0)
+        {
+            // The voice being faded out moves at the same rate as the main one.
+            mFadeDelay += step;
+            y = y * (1 - mFadeGain) + mAudio.readCubic(mFadeDelay) * mFadeGain;
+            mFadeGain -= mFadeStep;
+        }
+        return y;
+    }
+
     // Keeps the delay in range after render(): period is the period at the
     // read point (0 = none), y the sample render() returned.
-    void adjustDelay(double period, double step, double y);
+    void adjustDelay(double period, double step, double y)
+    {
+        const double d = mReadDelay;
+        if (d <= mMinDelay + 2)
+        {
+            // The read point has come too close to the newest input.
+            startFade(d);
+            mReadDelay = period > 0 ? d + period : mNominalDelay;
+        }
+        else if (d >= mMaxDelay - mMinDelay)
+        {
+            // The read point is near the oldest history.
+            startFade(d);
+            mReadDelay = period > 0 ? d - period : mNominalDelay;
+        }
+        else if (period > 0)
+        {
+            // Splice early, while there is room to wait for a seamless place.
+            if (step < 0)
+            {
+                if (d < std::max(mSpliceFloor, mNominalDelay - period / 2)) trySplice(period, y);
+            }
+            else if (step > 0)
+            {
+                if (d > mNominalDelay + period / 2 && d > period + 2 + mMinDelay)
+                    trySplice(-period, y);
+            }
+        }
+    }
     // Moves the read point by jump samples (positive = further back) if the
     // waveform there continues y seamlessly; true when it did.
     bool trySplice(double jump, double y);
@@ -59,7 +101,11 @@ private:
     // +1 if the four samples around delay d rise strictly towards the
     // present, -1 if they fall strictly, 0 otherwise.
     int slopeAt(double d) const;
-    void startFade(double d);
+    void startFade(double d)
+    {
+        mFadeDelay = d;
+        mFadeGain = 1;
+    }
 
     const SampleHistory& mAudio;
     double mReadDelay = 0;

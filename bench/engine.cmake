@@ -1,0 +1,2 @@
+#Cost of the correction engine per sample and its realtime factor.
+zindra_bench(engine_bench SOURCES ${CMAKE_CURRENT_LIST_DIR} / engine_bench.cpp DEPS zindra_engine)

@@ -1,0 +1,65 @@
+// The correction engine's cost per sample: the voice-like phrase at 44.1 and
+// 96 kHz (tracking, correction towards C major, splices and fades), and
+// silence at 44.1 kHz. Counters: ns_per_sample (the budget is 25 ns at
+// 44.1 kHz on one core) and realtime_factor (seconds of audio per second of
+// processing, one core).
+
+#include "engine/CorrectionEngine.h"
+#include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+
+using Kovra::CorrectionEngine;
+using Kovra::EngineSettings;
+
+enum Signal
+{
+    kVoice,
+    kSilence
+};
+
+void enginePerSample(benchmark::State& state)
+{
+    const auto kind = static_cast<Signal>(state.range(0));
+    const auto fs = static_cast<double>(state.range(1));
+    std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
+    if (kind == kSilence) input.assign(input.size(), 0.0);
+
+    CorrectionEngine engine;
+    engine.setSampleRate(fs);
+    EngineSettings s;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    engine.postSettings(s);
+    engine.setGraphEnabled(true);
+
+    for (auto _ : state)
+    {
+        double sum = 0;
+        for (double x : input)
+            sum += engine.process(x);
+        benchmark::DoNotOptimize(sum);
+    }
+    const auto samples =
+        static_cast<double>(state.iterations()) * static_cast<double>(input.size());
+    state.SetItemsProcessed(static_cast<int64_t>(samples));
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(samples / fs, benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(enginePerSample)
+    ->ArgNames({"signal", "rate"})
+    ->Args({kVoice, 44100})
+    ->Args({kVoice, 96000})
+    ->Args({kSilence, 44100})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
