@@ -1,0 +1,49 @@
+#include "plugin/PluginEntry.h"
+
+#include "plugin/Zindra.h"
+
+#include <atomic>
+#include <memory>
+
+namespace Kovra
+{
+
+namespace
+{
+// Written by every creation, possibly from several host threads at once.
+std::atomic<const char*>& bundleIdentifierSlot()
+{
+    static std::atomic<const char*> slot{nullptr};
+    return slot;
+}
+} // namespace
+
+const char* bundleIdentifier()
+{
+    return bundleIdentifierSlot().load(std::memory_order_acquire);
+}
+
+AudioEffect* createPlugin(audioMasterCallback audioMaster, const char* /*productName*/,
+                          const char* identifier, const char* skinResourceName)
+{
+    bundleIdentifierSlot().store(identifier, std::memory_order_release);
+    // Owned here until it is handed out, so that a failure while building
+    // the editor frees the effect.
+    auto effect = std::make_unique<Zindra>(audioMaster);
+
+    // The editor: the product's skin builder turns the embedded skin
+    // (skinResourceName) into a KEditor and the effect installs it with
+    // setEditor(), which also sets effFlagsHasEditor. Until the builder
+    // exists the effect has no editor; a skin that cannot be built leaves it
+    // the same way, and it still processes audio.
+    static_cast<void>(skinResourceName);
+
+    return effect.release();
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+{
+    return createPlugin(audioMaster, "Zindra", kZindraBundleIdentifier, "ZindraSkin.txt");
+}
+
+} // namespace Kovra

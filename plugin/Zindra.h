@@ -1,0 +1,132 @@
+#pragma once
+// Zindra: the pitch-correction effect. It holds the correction engine and
+// the MIDI event queue, creates the 25 parameters and the factory presets,
+// and runs the per-sample loop: mix the inputs to mono, dispatch the MIDI
+// events that are due, correct the sample, write it to every output.
+//
+// Threads.
+// - Audio thread: processReplacing / processDoubleReplacing, processEvents
+//   and the MIDI dispatch. It alone drives the engine.
+// - Any host or editor thread: parameter, program and chunk changes. They
+//   end in applyParameters(), which turns the current program into an
+//   EngineSettings record and posts it through the engine's wait-free
+//   mailbox; the audio thread adopts it before its next sample.
+// - Host thread while nothing is processing (the plug-in contract): sample
+//   rate, block size, suspend and resume.
+// - Editor thread: the read-only queries at the end of the class. They read
+//   atomics only (program values, the engine's published pitch graph and
+//   held-note counts), so the editor is right even while the host is not
+//   processing.
+//
+// Hardening. A host may store any float as a parameter value and a chunk any
+// double; the stored value stays as written (that is what the host reads
+// back), but the engine only ever sees values inside each parameter's range:
+// out-of-range values are clamped in display units, and a value without a
+// number becomes the parameter's default. Sample rates outside 8 ... 768 kHz
+// or not finite are refused and the last good rate stays.
+
+#include "engine/CorrectionEngine.h"
+#include "engine/NoteMap.h"
+#include "framework/KEffect.h"
+#include "plugin/MidiEventQueue.h"
+#include "plugin/ZindraParameters.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Kovra
+{
+
+class Zindra final : public KEffect
+{
+public:
+    static constexpr int kNumPrograms = 10;
+    static constexpr int kNumInputs = 2;
+    static constexpr int kNumOutputs = 2;
+    // "Zndr".
+    static constexpr VstInt32 kUniqueId = vstFourCC('Z', 'n', 'd', 'r');
+    static constexpr VstInt32 kVendorVersion = 2800;
+    // The only command; executing it does nothing.
+    static constexpr int kSelectScaleCommand = 0;
+    // Sample rates the engine is laid out for.
+    static constexpr double kMinSampleRate = 8000.0;
+    static constexpr double kMaxSampleRate = 768000.0;
+    // The 32-bit path's scratch covers blocks of this many frames at least and
+    // never more than kMaxScratchFrames; longer blocks run in slices of what
+    // the scratch holds, so no block allocates on the audio thread.
+    static constexpr VstInt32 kMinScratchFrames = 1024;
+    static constexpr VstInt32 kMaxScratchFrames = 65536;
+
+    explicit Zindra(audioMasterCallback host);
+    ~Zindra() override;
+
+    // ---- Host operations ---------------------------------------------------
+    VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                         float opt) override;
+    // Sizes and resets the engine, sets the latency, applies the program.
+    void setSampleRate(float newSampleRate) override;
+    void setBlockSize(VstInt32 size) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    bool canParameterBeAutomated(VstInt32 index) override;
+    bool setBypass(bool onOff) override;
+    VstInt32 canDo(const char* text) override;
+    VstInt32 getVendorVersion() override { return kVendorVersion; }
+    VstInt32 getPlugCategory() override { return kPlugCategEffect; }
+
+    // ---- Product hooks -------------------------------------------------------
+    const char* getPlugName() override { return "Zindra"; }
+    const char* getPlugVendor() override { return "Kovra"; }
+    const char* getPlugProduct() override { return "Zindra"; }
+    const char* getPlugVersion() override { return "2.8"; }
+    const char* getPlugBuild() override { return "2.8"; }
+    const char* getPlugBuildDate() override { return "06 May 2021"; }
+    const char* getPlugPlatform() override { return "Linux64"; }
+    void onMidiEvent(const VstMidiEvent* event) override;
+    void editorOpened() override;
+    void editorClosed() override;
+    void executeCommand(int commandId, bool shift, bool control) override {}
+    void resetProcessing() override;
+    bool supportsChannels(int numInputs, int numOutputs) override;
+    void applyParameters() override;
+    void parameterChanged(int index) override;
+    void processDouble(double** inputs, int numInputs, double** outputs, int numOutputs,
+                       int frames) override;
+    void processFloat(float** inputs, int numInputs, float** outputs, int numOutputs,
+                      int frames) override;
+
+    // ---- Read by the editor (any thread) ----------------------------------
+    // The engine's published data: pitchHistory(), heldNotes(k).
+    const CorrectionEngine& engine() const { return mEngine; }
+    // What applyParameters() hands the engine for the current program: every
+    // value in display units, inside its parameter's range.
+    EngineSettings currentSettings() const;
+    // The value of parameter `index` in the current program as the engine
+    // gets it (display units, clamped); 0 outside the list.
+    double effectiveValue(int index) const;
+    // Note switch k in note-switch mode, a held MIDI note of pitch class k in
+    // MIDI mode (k = 0 A ... 11 G#).
+    bool isPitchClassActive(int k) const;
+    // The correction zones of the current program and the held notes.
+    void buildNoteMap(NoteMap& map) const;
+
+private:
+    void createParameters();
+    double effectiveValue(int program, int index) const;
+    EngineSettings settingsOf(int program) const;
+    void beginBlock();
+    void endBlock();
+
+    CorrectionEngine mEngine;
+    MidiEventQueue mMidiQueue;
+    // The rate the engine runs at; refused rates leave it.
+    double mGoodSampleRate = 44100.0;
+    // Counts applyParameters() calls, so that a caller whose record may have
+    // been overtaken by an older one posts again (see applyParameters).
+    std::atomic<uint64_t> mApplyCount{0};
+    // Audio thread: the pitch graph's column count when the host's block
+    // began, and whether the 32-bit frame is running a block in slices.
+    int32_t mColumnsAtBlockStart = 0;
+    bool mInSlices = false;
+};
+
+} // namespace Kovra
