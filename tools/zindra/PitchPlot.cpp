@@ -3,6 +3,7 @@
 #include "tools/zindra/AudioFile.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +86,12 @@ void PitchPlot::setScale(const bool notes[12], double referenceA)
 double PitchPlot::noteOf(double hz) const
 {
     return 69.0 + 12.0 * std::log2(hz / mReferenceA);
+}
+
+void PitchPlot::releaseFontCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 bool PitchPlot::write(const std::string& path, std::string& error) const

@@ -25,6 +25,10 @@ public:
 
     bool write(const std::string& path, std::string& error) const;
 
+    // Frees the font caches cairo's text drawing builds up; called once before the program
+    // ends, so that leak checkers see only real leaks.
+    static void releaseFontCaches();
+
     int width() const { return kWidth; }
     int height() const { return kHeight; }
 

@@ -1,6 +1,7 @@
 // zindra: the command-line host of the Zindra plug-in.
 #include "tools/zindra/CommandLine.h"
 #include "tools/zindra/Commands.h"
+#include "tools/zindra/PitchPlot.h"
 
 #include <cstdio>
 
@@ -17,7 +18,11 @@ int main(int argc, char** argv)
     switch (options.command)
     {
     case Options::Command::Process:
-        return runProcess(options);
+    {
+        const int status = runProcess(options);
+        PitchPlot::releaseFontCaches();
+        return status;
+    }
     case Options::Command::Info:
         return runInfo(options, stdout);
     case Options::Command::Help:

@@ -1,0 +1,136 @@
+// The zindra command line: what each form of argument list means, and the errors of
+// malformed ones.
+#include "tools/zindra/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using ZindraTool::Options;
+using ZindraTool::parseCommandLine;
+
+namespace
+{
+
+bool parse(std::vector<const char*> args, Options& options, std::string& error)
+{
+    args.insert(args.begin(), "zindra");
+    return parseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, ProcessWithEveryOption)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"process", "in.wav", "--preset", "Subtle", "--set", "CorAmt=50",
+                       "--set=Note03=off", "out.wav", "--midi", "tune.mid", "--block=64", "--rate",
+                       "48000", "--compensate", "--plot", "p.png", "--plugin", "/x/Zindra.so"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.command, Options::Command::Process);
+    EXPECT_EQ(o.input, "in.wav");
+    EXPECT_EQ(o.output, "out.wav");
+    EXPECT_EQ(o.preset, "Subtle");
+    ASSERT_EQ(o.sets.size(), 2u);
+    EXPECT_EQ(o.sets[0], (std::pair<std::string, std::string>{"CorAmt", "50"}));
+    EXPECT_EQ(o.sets[1], (std::pair<std::string, std::string>{"Note03", "off"}));
+    EXPECT_EQ(o.midi, "tune.mid");
+    EXPECT_EQ(o.block, 64);
+    EXPECT_EQ(o.rate, 48000.0);
+    EXPECT_TRUE(o.compensate);
+    EXPECT_EQ(o.plot, "p.png");
+    EXPECT_EQ(o.plugin, "/x/Zindra.so");
+}
+
+TEST(CommandLine, DefaultsAndOtherCommands)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"process", "a.wav", "b.flac"}, o, error));
+    EXPECT_EQ(o.block, 512);
+    EXPECT_EQ(o.rate, 0.0);
+    EXPECT_FALSE(o.compensate);
+    EXPECT_TRUE(o.sets.empty());
+    ASSERT_TRUE(parse({"info", "--rate", "96000"}, o, error));
+    EXPECT_EQ(o.command, Options::Command::Info);
+    ASSERT_TRUE(parse({"help"}, o, error));
+    EXPECT_EQ(o.command, Options::Command::Help);
+    ASSERT_TRUE(parse({"--help"}, o, error));
+    EXPECT_EQ(o.command, Options::Command::Help);
+}
+
+struct BadArguments
+{
+    const char* name;
+    std::vector<const char*> args;
+    const char* reason;
+};
+
+class CommandLineRefuses : public ::testing::TestWithParam<BadArguments>
+{
+};
+
+TEST_P(CommandLineRefuses, WithAReason)
+{
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse(GetParam().args, o, error));
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// clang-format off
+const BadArguments kBad[] = {
+    {"NoCommand", {}, "no command"},
+    {"UnknownCommand", {"correct", "a.wav"}, "unknown command 'correct'"},
+    {"NoFiles", {"process"}, "needs an input and an output"},
+    {"OneFile", {"process", "a.wav"}, "needs an input and an output"},
+    {"ThreeFiles", {"process", "a.wav", "b.wav", "c.wav"}, "too many files for process: c.wav"},
+    {"SameFile", {"process", "a.wav", "a.wav"}, "must differ"},
+    {"UnknownOption", {"process", "a.wav", "b.wav", "--gain", "3"}, "unknown option --gain"},
+    {"MissingValue", {"process", "a.wav", "b.wav", "--block"}, "option --block needs a value"},
+    {"BlockZero", {"process", "a.wav", "b.wav", "--block", "0"}, "bad block size '0'"},
+    {"BlockText", {"process", "a.wav", "b.wav", "--block", "big"}, "bad block size"},
+    {"BlockTooLarge", {"process", "a.wav", "b.wav", "--block", "1000000"}, "bad block size"},
+    {"BlockFraction", {"process", "a.wav", "b.wav", "--block=12.5"}, "bad block size"},
+    {"RateLow", {"process", "a.wav", "b.wav", "--rate", "10"}, "bad sample rate"},
+    {"RateText", {"process", "a.wav", "b.wav", "--rate", "fast"}, "bad sample rate"},
+    {"RateInfinite", {"info", "--rate", "inf"}, "bad sample rate"},
+    {"SetWithoutEquals", {"process", "a.wav", "b.wav", "--set", "CorAmt"}, "bad --set 'CorAmt'"},
+    {"SetWithoutValue", {"process", "a.wav", "b.wav", "--set", "CorAmt="}, "use ID=VALUE"},
+    {"SetWithoutName", {"process", "a.wav", "b.wav", "--set", "=5"}, "use ID=VALUE"},
+    {"EmptyPreset", {"process", "a.wav", "b.wav", "--preset="}, "needs a program number or name"},
+    {"EmptyMidi", {"process", "a.wav", "b.wav", "--midi="}, "needs a file name"},
+    {"CompensateWithValue", {"process", "a.wav", "b.wav", "--compensate=yes"}, "takes no value"},
+    {"InfoWithFile", {"info", "a.wav"}, "info takes no file"},
+    {"InfoWithMidi", {"info", "--midi", "x.mid"}, "applies only to process"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineRefuses, ::testing::ValuesIn(kBad),
+                         [](const ::testing::TestParamInfo<BadArguments>& entry)
+                         { return std::string(entry.param.name); });
+
+TEST(CommandLine, PluginSearchOrder)
+{
+    Options o;
+    std::string error;
+    o.plugin = "/nonexistent/Zindra.so";
+    EXPECT_EQ(ZindraTool::findPlugin(o, error), "");
+    EXPECT_NE(error.find("/nonexistent/Zindra.so not found"), std::string::npos);
+
+    o.plugin = "";
+    setenv("ZINDRA_PLUGIN", "/nonexistent/env.so", 1);
+    EXPECT_EQ(ZindraTool::findPlugin(o, error), "");
+    EXPECT_NE(error.find("from ZINDRA_PLUGIN"), std::string::npos);
+
+    setenv("ZINDRA_PLUGIN", "/etc/hostname", 1); // any readable file stands in
+    EXPECT_EQ(ZindraTool::findPlugin(o, error), "/etc/hostname");
+    o.plugin = "/etc/passwd"; // the option wins over the environment
+    EXPECT_EQ(ZindraTool::findPlugin(o, error), "/etc/passwd");
+    unsetenv("ZINDRA_PLUGIN");
+}
+
+} // namespace

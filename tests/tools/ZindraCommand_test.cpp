@@ -1,0 +1,317 @@
+// The zindra command end to end: the built program runs as a subprocess over real files,
+// with a plug-in module whose output is known (MarkerPlugin.cpp) and with a Debian gain
+// plug-in built by others.
+#include "tools/SmfBuilder.h"
+#include "tools/SoundFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The marker plug-in's fixed latency.
+constexpr int kLatency = 100;
+const char* const kDebianGain = "/usr/lib/vst/3BandEQ-vst.so";
+
+struct CommandRun
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ZindraCommand : public ::testing::Test
+{
+protected:
+    // Runs `zindra ARGS...` with the marker plug-in unless `plugin` says otherwise.
+    CommandRun zindra(std::vector<std::string> args, const std::string& plugin = MARKER_PLUGIN)
+    {
+        std::string command = std::string("'") + ZINDRA_COMMAND + "'";
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        if (!plugin.empty()) command += " --plugin '" + plugin + "'";
+        command += " >'" + mLogs.path("out") + "' 2>'" + mLogs.path("err") + "' </dev/null";
+        CommandRun run;
+        const int raw = std::system(command.c_str());
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = slurp(mLogs.path("out"));
+        run.err = slurp(mLogs.path("err"));
+        return run;
+    }
+
+    // A stereo input: a sine on the left, a different one on the right.
+    std::string stereoInput(int rate = 44100, size_t frames = 22050)
+    {
+        sound::Sound s{
+            rate, {sound::sine(220.0, 0.5, rate, frames), sound::sine(330.0, 0.25, rate, frames)}};
+        EXPECT_TRUE(sound::write(mFolder.path("in.wav"), s));
+        mInput = s;
+        return mFolder.path("in.wav");
+    }
+
+    std::string path(const std::string& name) const { return mFolder.path(name); }
+
+    // Output channel c should be gain x input delayed by `delay` samples.
+    void expectGainAndDelay(const sound::Sound& out, double gain, int delay)
+    {
+        ASSERT_EQ(out.frames(), mInput.frames());
+        for (size_t c = 0; c < out.channels.size(); ++c)
+            for (size_t i = 0; i < out.frames(); i += 3)
+            {
+                const double expected =
+                    i >= size_t(delay) ? gain * mInput.channels[c][i - delay] : 0.0;
+                ASSERT_NEAR(out.channels[c][i], expected, 1e-5)
+                    << "channel " << c << " frame " << i;
+            }
+    }
+
+    sound::ScratchFolder mFolder;
+    sound::ScratchFolder mLogs;
+    sound::Sound mInput;
+};
+
+TEST_F(ZindraCommand, ProcessesWithTheLatencyOrWithoutIt)
+{
+    const std::string in = stereoInput();
+    CommandRun run = zindra({"process", in, path("late.wav")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, ""); // no progress bar: standard error is not a terminal
+    const sound::Sound late = sound::read(path("late.wav"));
+    EXPECT_EQ(late.rate, 44100);
+    ASSERT_EQ(late.channels.size(), 2u);
+    expectGainAndDelay(late, 1.0, kLatency);
+
+    run = zindra({"process", in, path("aligned.wav"), "--compensate", "--block", "37"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectGainAndDelay(sound::read(path("aligned.wav")), 1.0, 0);
+}
+
+struct SettingCase
+{
+    const char* name;
+    std::vector<std::string> options;
+    double gain;
+};
+
+class ZindraSettings : public ZindraCommand, public ::testing::WithParamInterface<SettingCase>
+{
+};
+
+TEST_P(ZindraSettings, ReachThePlugin)
+{
+    const std::string in = stereoInput();
+    std::vector<std::string> args = {"process", in, path("out.wav"), "--compensate"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    const CommandRun run = zindra(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectGainAndDelay(sound::read(path("out.wav")), GetParam().gain, 0);
+}
+
+// clang-format off
+const SettingCase kSettings[] = {
+    {"PresetByName", {"--preset", "Half"}, 0.5},
+    {"PresetByNameIgnoringCase", {"--preset", "tenth"}, 0.1},
+    {"PresetByNumber", {"--preset", "2"}, 0.1},
+    {"GainInDecibels", {"--set", "Gain=-20"}, 0.1},
+    {"GainWithItsUnit", {"--set", "gain=-6.0206 dB"}, 0.5},
+    {"SetAfterPreset", {"--preset", "Tenth", "--set", "GAIN=0"}, 1.0},
+    {"LaterSetWins", {"--set", "Gain=-20", "--set", "Gain=-6.0206"}, 0.5},
+    {"SwitchOn", {"--set", "Mute=on"}, 0.0},
+    {"SwitchOff", {"--preset", "Half", "--set", "mute=Off"}, 0.5},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Options, ZindraSettings, ::testing::ValuesIn(kSettings),
+                         [](const ::testing::TestParamInfo<SettingCase>& entry)
+                         { return std::string(entry.param.name); });
+
+TEST_F(ZindraCommand, DeliversMidiAtTheTempoMapsSamples)
+{
+    // Silence in; the plug-in marks each note-on on output 1 with velocity / 127.
+    sound::Sound silence{48000, {std::vector<float>(48000), std::vector<float>(48000)}};
+    ASSERT_TRUE(sound::write(path("silence.wav"), silence));
+    // 96 ticks per quarter: 120 bpm, then from tick 96 on 60 bpm.
+    smf::Track tempo;
+    tempo.tempo(96, 1000000).end();
+    smf::Track notes;
+    notes.add(0, {0x90, 60, 127})
+        .add(48, {0x90, 62, 64}) // 0.25 s
+        .add(48, {60, 0})        // velocity 0: a note-off, no mark
+        .add(24, {64, 32})       // running status; 0.5 s + 0.25 s at 60 bpm
+        .end();
+    const smf::Bytes bytes = smf::file(1, 96, {tempo, notes});
+    std::ofstream(path("tune.mid"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    for (const char* block : {"64", "512", "4096"})
+    {
+        SCOPED_TRACE(block);
+        const CommandRun run = zindra({"process", path("silence.wav"), path("marks.wav"), "--midi",
+                                       path("tune.mid"), "--block", block});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const sound::Sound out = sound::read(path("marks.wav"));
+        std::vector<std::pair<size_t, float>> marks;
+        for (size_t i = 0; i < out.frames(); ++i)
+            if (out.channels[1][i] != 0.0f) marks.emplace_back(i, out.channels[1][i]);
+        ASSERT_EQ(marks.size(), 3u);
+        EXPECT_EQ(marks[0].first, 0u);
+        EXPECT_EQ(marks[1].first, 12000u);
+        EXPECT_EQ(marks[2].first, 36000u);
+        EXPECT_FLOAT_EQ(marks[0].second, 1.0f);
+        EXPECT_FLOAT_EQ(marks[1].second, 64.0f / 127.0f);
+        EXPECT_FLOAT_EQ(marks[2].second, 32.0f / 127.0f);
+        for (float x : out.channels[0])
+            ASSERT_EQ(x, 0.0f);
+    }
+}
+
+TEST_F(ZindraCommand, ConvertsTheRateAndKeepsMonoFilesMono)
+{
+    sound::Sound mono{44100, {sound::sine(441.0, 0.5, 44100, 44100)}};
+    ASSERT_TRUE(sound::write(path("mono.wav"), mono, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const CommandRun run =
+        zindra({"process", path("mono.wav"), path("out.flac"), "--rate", "48000", "--compensate"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const sound::Sound out = sound::read(path("out.flac"));
+    EXPECT_EQ(out.rate, 48000);
+    ASSERT_EQ(out.channels.size(), 1u);
+    EXPECT_EQ(out.frames(), 48000u);
+    // Same tone, same place: sample 48000 x t of the output is sample 44100 x t of the input.
+    for (size_t i = 4800; i < 43200; i += 480)
+        ASSERT_NEAR(out.channels[0][i], 0.5 * std::sin(2 * M_PI * 441.0 * double(i) / 48000.0),
+                    2e-3)
+            << i;
+}
+
+TEST_F(ZindraCommand, DrawsThePitchPlot)
+{
+    const std::string in = stereoInput();
+    const CommandRun run = zindra({"process", in, path("out.wav"), "--plot", path("pitch.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string png = slurp(path("pitch.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Width and height in the header's first chunk, big-endian.
+    const auto word = [&](size_t at)
+    {
+        return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+               (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(word(16), 1200u);
+    EXPECT_EQ(word(20), 600u);
+    const std::vector<std::string> names = mFolder.names();
+    EXPECT_EQ(names.size(), 3u); // in, out, plot: no temporary files left
+}
+
+TEST_F(ZindraCommand, InfoListsWhatTheHostSees)
+{
+    const CommandRun run = zindra({"info", "--rate", "48000"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* expected :
+         {"effect      Marker", "vendor      Kovra Tests", "unique id   ZtMk (0x5A744D6B)",
+          "channels    2 in, 2 out", "latency     100 samples at 48000 Hz", "Gain       0.00", "dB",
+          "Mute       Off", "* 0   Unity", "    1   Half", "    2   Tenth",
+          "receiveVstMidiEvent      yes", "bypass                   no"})
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
+}
+
+TEST_F(ZindraCommand, DebianGainPluginThroughItsMainEntry)
+{
+    if (access(kDebianGain, R_OK) != 0) GTEST_SKIP() << kDebianGain << " is not installed";
+    const std::string in = stereoInput();
+    // This plug-in takes no text: the value is normalised; 0.25 is a quarter of the gain.
+    CommandRun run = zindra({"process", in, path("eq.wav"), "--set", "master=0.25", "--preset",
+                             "Default", "--block", "300"},
+                            kDebianGain);
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectGainAndDelay(sound::read(path("eq.wav")), 0.25, 0);
+
+    run = zindra({"process", in, path("eq.wav"), "--set", "Master=-12"}, kDebianGain);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a number from 0 to 1"), std::string::npos) << run.err;
+
+    run = zindra({"info"}, kDebianGain);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("3 Band EQ"), std::string::npos);
+    EXPECT_NE(run.out.find("Mid-High Freq"), std::string::npos);
+}
+
+// ---- Refused runs ---------------------------------------------------------------------------
+
+struct RefusalCase
+{
+    const char* name;
+    std::vector<std::string> args; // "IN", "OUT", "MIDI", "TEXT" stand for files of the test
+    const char* reason;
+    int status;
+};
+
+class ZindraRefuses : public ZindraCommand, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ZindraRefuses, WithOneLineAndNoOutput)
+{
+    const std::string in = stereoInput(44100, 4410);
+    std::ofstream(path("notes.txt")) << "not a sound, not a tune\n";
+    std::ofstream(path("kept.wav")) << "an earlier result";
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args)
+        args.push_back(arg == "IN"     ? in
+                       : arg == "OUT"  ? path("kept.wav")
+                       : arg == "TEXT" ? path("notes.txt")
+                       : arg == "NEW"  ? path("new.wav")
+                                       : arg);
+    const bool ownPlugin = std::find(args.begin(), args.end(), "--plugin") != args.end();
+    const CommandRun run = ownPlugin ? zindra(args, "") : zindra(args);
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("zindra: error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+    // The earlier output is untouched and nothing new or temporary is left.
+    EXPECT_EQ(slurp(path("kept.wav")), "an earlier result");
+    std::vector<std::string> names = mFolder.names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "kept.wav", "notes.txt"}));
+}
+
+// clang-format off
+const RefusalCase kRefusals[] = {
+    {"MissingInput", {"process", "/nonexistent/in.wav", "OUT"}, "cannot read /nonexistent/in.wav", 1},
+    {"InputNotSound", {"process", "TEXT", "OUT"}, "as a sound file", 1},
+    {"UnknownPresetName", {"process", "IN", "OUT", "--preset", "Loud"}, "unknown preset 'Loud' (programs: 'Unity', 'Half', 'Tenth')", 1},
+    {"PresetNumberTooLarge", {"process", "IN", "OUT", "--preset", "3"}, "unknown preset 3 (programs 0 to 2)", 1},
+    {"UnknownParameter", {"process", "IN", "OUT", "--set", "Volume=3"}, "unknown parameter 'Volume' (parameters: Gain, Mute)", 1},
+    {"ValueNotANumber", {"process", "IN", "OUT", "--set", "Gain=loud"}, "bad value 'loud' for Gain (a number in dB)", 1},
+    {"ValueWithWrongUnit", {"process", "IN", "OUT", "--set", "Gain=3 Hz"}, "bad value '3 Hz'", 1},
+    {"SwitchValue", {"process", "IN", "OUT", "--set", "Mute=maybe"}, "bad value 'maybe' for Mute (on or off)", 1},
+    {"MidiNotMidi", {"process", "IN", "OUT", "--midi", "TEXT"}, "not a Standard MIDI File", 1},
+    {"MidiMissing", {"process", "IN", "OUT", "--midi", "/nonexistent/t.mid"}, "cannot open MIDI file", 1},
+    {"OutputKindUnknown", {"process", "IN", "kept.xyz", "--compensate"}, "unknown sound file type", 1},
+    {"OutputFolderMissing", {"process", "IN", "/nonexistent/out.wav"}, "cannot create a file beside /nonexistent/out.wav", 1},
+    {"BadBlock", {"process", "IN", "NEW", "--block", "-4"}, "bad block size '-4'", 2},
+    {"PluginMissing", {"process", "IN", "NEW", "--plugin", "/nonexistent/Zindra.so"}, "not found", 1},
+    {"PluginNotAModule", {"process", "IN", "NEW", "--plugin", "TEXT"}, "cannot load plug-in", 1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Input, ZindraRefuses, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& entry)
+                         { return std::string(entry.param.name); });
+
+} // namespace
