@@ -66,9 +66,10 @@ int runInfo(const Options& options, std::FILE* out)
     std::string error;
     const std::string path = findPlugin(options, error);
     if (path.empty()) return fail(error);
-    PluginHost host;
-    if (!host.load(path, error)) return fail(error);
     const double rate = options.rate > 0 ? options.rate : 44100.0;
+    PluginHost host;
+    host.setHostRate(rate, options.block);
+    if (!host.load(path, error)) return fail(error);
     host.configure(rate, options.block);
 
     std::fprintf(out, "plug-in     %s\n", path.c_str());

@@ -111,11 +111,16 @@ VstIntPtr PluginHost::dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value,
     return mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt);
 }
 
-void PluginHost::configure(double sampleRate, VstInt32 blockSize)
+void PluginHost::setHostRate(double sampleRate, VstInt32 blockSize)
 {
     mSampleRate = sampleRate;
     mBlockSize = blockSize;
     mTime.sampleRate = sampleRate;
+}
+
+void PluginHost::configure(double sampleRate, VstInt32 blockSize)
+{
+    setHostRate(sampleRate, blockSize);
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, 0, blockSize);
 }

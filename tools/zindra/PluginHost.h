@@ -31,8 +31,10 @@ public:
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.0f) const;
 
-    // Sample rate and largest block, told before processing starts (and answered to the
-    // effect's own questions).
+    // The sample rate and largest block the host answers to the effect's questions, also
+    // while the effect is being created (call before load()).
+    void setHostRate(double sampleRate, VstInt32 blockSize);
+    // Tells the effect the sample rate and largest block (and answers with them from now on).
     void configure(double sampleRate, VstInt32 blockSize);
     // effMainsChanged on and off. Latency is read again after resuming.
     void resume();

@@ -99,6 +99,7 @@ int runProcess(const Options& options)
     const std::string pluginPath = findPlugin(options, error);
     if (pluginPath.empty()) return fail(error);
     PluginHost host;
+    host.setHostRate(rate, options.block);
     if (!host.load(pluginPath, error)) return fail(error);
     host.configure(rate, options.block);
     if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
