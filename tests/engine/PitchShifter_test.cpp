@@ -6,7 +6,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 using namespace Kovra;
@@ -243,4 +247,69 @@ TEST_F(ShifterTest, SpliceBisectionOfAHugeSignalEnds)
     ASSERT_LT(std::fabs(y - here), 0.01);
     EXPECT_FALSE(mShifter.trySplice(100, y));
     EXPECT_EQ(mShifter.readDelay(), 300.25);
+}
+
+// Golden run: the shifter over a two-partial test tone with a shift sweeping
+// between 1.5 semitones down and up, and stretches without pitch. The input
+// comes from a fixed recurrence (no library maths), so the run is the same
+// on every machine; any change to splices, fades or interpolation changes
+// the fingerprint. ZINDRA_UPDATE_GOLDEN=1 rewrites the golden file on purpose.
+TEST_F(ShifterTest, GoldenSweep)
+{
+    // Two oscillators by rotation: periods of 100 and 33.3 samples.
+    const double c1 = 2 * 0.9980267284282716;  // 2 cos(2 pi / 100)
+    const double c2 = 2 * 0.98228725072868872; // 2 cos(2 pi / 33.3...)
+    double a0 = 0, a1 = 0.06279051952931337, b0 = 0, b1 = 0.18738131458572463;
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    };
+    int splices = 0, fades = 0;
+    const int length = 5 * 44100;
+    for (int n = 0; n < length; ++n)
+    {
+        const double a2 = c1 * a1 - a0;
+        const double b2 = c2 * b1 - b0;
+        a0 = a1;
+        a1 = a2;
+        b0 = b1;
+        b1 = b2;
+        mHistory.push(0.4 * a2 + 0.1 * b2);
+        // A triangle sweep of the shift, +-1.5 semitones, 1.3 s per cycle.
+        const double phase = static_cast<double>(n % 57330) / 57330.0;
+        const double shift = 1.5 * (phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase);
+        const double step = stepFor(shift);
+        // No pitch during the second half of every second.
+        const double period = (n % 44100) < 22050 ? 100 : 0;
+        const double y = mShifter.render(step);
+        const double before = mShifter.readDelay();
+        mShifter.adjustDelay(period, step, y);
+        if (mShifter.readDelay() != before) ++(mShifter.fadeGain() == 1 ? fades : splices);
+        mix(y);
+        mix(mShifter.readDelay());
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%016llx %d %d", static_cast<unsigned long long>(hash),
+                  splices, fades);
+    const std::string path =
+        std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/PitchShifter.txt";
+    if (std::getenv("ZINDRA_UPDATE_GOLDEN"))
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%s\n", line);
+        std::fclose(f);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_NE(f, nullptr) << path;
+    char golden[64] = {};
+    ASSERT_NE(std::fgets(golden, sizeof golden, f), nullptr);
+    std::fclose(f);
+    golden[std::strcspn(golden, "\n")] = 0;
+    EXPECT_STREQ(line, golden);
+    EXPECT_GT(splices, 30);
+    EXPECT_GT(fades, 3);
 }
