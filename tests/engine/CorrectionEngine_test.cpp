@@ -14,7 +14,7 @@ using namespace Kovra;
 namespace
 {
 
-constexpr int kA = 0, kB = 2, kC = 3, kD = 5, kE = 7, kF = 8, kG = 10;
+constexpr int kA = 0, kB = 2, kC = 3, kD = 5, kE = 7, kG = 10;
 
 // Settings that allow only `notes`, with the given threshold in cents.
 EngineSettings allowing(std::initializer_list<int> notes, double thresholdCents = 100)
