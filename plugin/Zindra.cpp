@@ -319,10 +319,13 @@ double Zindra::effectiveValue(int program, int index) const
     const KParamSlot* slot = mBank.getSlot(program, index);
     if (parameter == nullptr || slot == nullptr) return 0.0;
     const ZindraParamInfo& info = kZindraParams[index];
-    const double normalised = parameter->getNormalised(slot);
-    if (!std::isfinite(normalised)) return info.mDefault;
+    // A value without a number stands for the parameter's default, exactly
+    // as the parameter shows its default.
+    double normalised = parameter->getNormalised(slot);
+    if (!std::isfinite(normalised)) normalised = parameter->getDefaultNormalised();
     const double value = parameter->toValue(normalised);
     if (std::isnan(value)) return info.mDefault;
+    // Beyond the ends (a normalised value outside 0 ... 1): the nearer end.
     return std::clamp(value, info.mMin, info.mMax);
 }
 
