@@ -65,9 +65,6 @@ Zindra::Zindra(audioMasterCallback host)
     loadPresets(kPresetResource);
     mCommands.add(new KEffectCommand("SelectScale", kSelectScaleCommand));
 
-    // The 32-bit scratch for the host's block size (or the default when the
-    // host does not say), so that the first block does not allocate.
-    setBlockSize(updateBlockSize());
     // A host without an answer leaves the default rate of 44.1 kHz.
     updateSampleRate();
     setSampleRate(sampleRate);
@@ -117,13 +114,6 @@ void Zindra::setSampleRate(float newSampleRate)
     mMidiQueue.setup(this, MidiEventQueue::kDefaultCapacity);
     setInitialDelay(static_cast<VstInt32>(std::trunc(mEngine.nominalDelay())));
     resetProcessing();
-}
-
-void Zindra::setBlockSize(VstInt32 size)
-{
-    KEffect::setBlockSize(std::clamp(size, kMinScratchFrames, kMaxScratchFrames));
-    // The host's own figure is what it reads back.
-    blockSize = size;
 }
 
 VstInt32 Zindra::processEvents(VstEvents* events)
@@ -243,72 +233,43 @@ void Zindra::parameterChanged(int index)
 
 // ---- Processing ---------------------------------------------------------------
 
-void Zindra::beginBlock()
+template <typename Sample>
+void Zindra::processSamples(Sample* const* inputs, int numInputs, Sample* const* outputs,
+                            int numOutputs, int frames)
 {
-    mColumnsAtBlockStart = mEngine.pitchHistory().columnCount();
-}
+    if (frames <= 0) return;
+    if ((numInputs > 0 && inputs == nullptr) || (numOutputs > 0 && outputs == nullptr)) return;
+    const int32_t columns = mEngine.pitchHistory().columnCount();
 
-void Zindra::endBlock()
-{
+    // Two or more inputs are averaged; a single one counts twice, halved.
+    const Sample* left = numInputs > 0 ? inputs[0] : nullptr;
+    const Sample* right = numInputs >= 2 ? inputs[1] : left;
+    // The corrected signal is mono: every output carries it.
+    Sample* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
+    Sample* outRight = numOutputs >= 2 ? outputs[1] : nullptr;
+    for (int i = 0; i < frames; ++i)
+    {
+        const double x = left != nullptr ? (double(left[i]) + double(right[i])) * 0.5 : 0.0;
+        mMidiQueue.dispatch();
+        const double y = mEngine.process(x);
+        if (outLeft != nullptr) outLeft[i] = Sample(y);
+        if (outRight != nullptr) outRight[i] = Sample(y);
+    }
+
     // A block that completed a column of the pitch graph asks for one redraw.
-    if (mEngine.pitchHistory().columnCount() != mColumnsAtBlockStart) updateEditor();
+    if (mEngine.pitchHistory().columnCount() != columns) updateEditor();
 }
 
 void Zindra::processFloat(float** inputs, int numInputs, float** outputs, int numOutputs,
                           int frames)
 {
-    const int channels = numInputs + numOutputs;
-    const int sliceFrames = channels > 0 ? mBuffers.mCapacity / channels : frames;
-    const bool whole = frames <= sliceFrames || sliceFrames <= 0 || numInputs > kNumInputs ||
-                       numOutputs > kNumOutputs || (numInputs > 0 && inputs == nullptr) ||
-                       (numOutputs > 0 && outputs == nullptr);
-    if (whole)
-    {
-        // The scratch holds the block (or the frame refuses it).
-        KEffect::processFloat(inputs, numInputs, outputs, numOutputs, frames);
-        return;
-    }
-    // A block longer than the scratch: the frame runs it in slices. The
-    // event queue's position runs on across them, so MIDI stays in place.
-    beginBlock();
-    mInSlices = true;
-    float* in[kNumInputs] = {};
-    float* out[kNumOutputs] = {};
-    for (int start = 0; start < frames; start += sliceFrames)
-    {
-        for (int c = 0; c < numInputs; ++c)
-            in[c] = inputs[c] + start;
-        for (int c = 0; c < numOutputs; ++c)
-            out[c] = outputs[c] + start;
-        KEffect::processFloat(in, numInputs, out, numOutputs,
-                              std::min(sliceFrames, frames - start));
-    }
-    mInSlices = false;
-    endBlock();
+    processSamples(inputs, numInputs, outputs, numOutputs, frames);
 }
 
 void Zindra::processDouble(double** inputs, int numInputs, double** outputs, int numOutputs,
                            int frames)
 {
-    if (!mInSlices) beginBlock();
-    // Two or more inputs are averaged; a single one counts twice, halved.
-    const bool stereoIn = numInputs >= 2;
-    const bool stereoOut = numOutputs >= 2;
-    const double* left = numInputs > 0 ? inputs[0] : nullptr;
-    const double* right = stereoIn ? inputs[1] : left;
-    double* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
-    double* outRight = stereoOut ? outputs[1] : nullptr;
-    for (int i = 0; i < frames; ++i)
-    {
-        const double x = left != nullptr ? (left[i] + right[i]) * 0.5 : 0.0;
-        mMidiQueue.dispatch();
-        const double y = mEngine.process(x);
-        // The corrected signal is mono: every output carries it.
-        if (outLeft != nullptr)
-            writeOutputs(stereoIn, stereoOut, &outLeft[i], stereoOut ? &outRight[i] : nullptr, y,
-                         y);
-    }
-    if (!mInSlices) endBlock();
+    processSamples(inputs, numInputs, outputs, numOutputs, frames);
 }
 
 // ---- Read by the editor -------------------------------------------------------

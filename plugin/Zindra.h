@@ -51,11 +51,6 @@ public:
     // Sample rates the engine is laid out for.
     static constexpr double kMinSampleRate = 8000.0;
     static constexpr double kMaxSampleRate = 768000.0;
-    // The 32-bit path's scratch covers blocks of this many frames at least and
-    // never more than kMaxScratchFrames; longer blocks run in slices of what
-    // the scratch holds, so no block allocates on the audio thread.
-    static constexpr VstInt32 kMinScratchFrames = 1024;
-    static constexpr VstInt32 kMaxScratchFrames = 65536;
 
     explicit Zindra(audioMasterCallback host);
     ~Zindra() override;
@@ -65,7 +60,6 @@ public:
                          float opt) override;
     // Sizes and resets the engine, sets the latency, applies the program.
     void setSampleRate(float newSampleRate) override;
-    void setBlockSize(VstInt32 size) override;
     VstInt32 processEvents(VstEvents* events) override;
     bool canParameterBeAutomated(VstInt32 index) override;
     bool setBypass(bool onOff) override;
@@ -89,6 +83,11 @@ public:
     bool supportsChannels(int numInputs, int numOutputs) override;
     void applyParameters() override;
     void parameterChanged(int index) override;
+    // Both precisions run the same per-sample loop. The 32-bit entry
+    // converts each sample as the loop reads and writes it instead of going
+    // through the framework's double scratch: that detour cost as much as the
+    // rest of the frame together, and without it no block of any length
+    // needs memory.
     void processDouble(double** inputs, int numInputs, double** outputs, int numOutputs,
                        int frames) override;
     void processFloat(float** inputs, int numInputs, float** outputs, int numOutputs,
@@ -113,8 +112,9 @@ private:
     void createParameters();
     double effectiveValue(int program, int index) const;
     EngineSettings settingsOf(int program) const;
-    void beginBlock();
-    void endBlock();
+    template <typename Sample>
+    void processSamples(Sample* const* inputs, int numInputs, Sample* const* outputs,
+                        int numOutputs, int frames);
 
     CorrectionEngine mEngine;
     MidiEventQueue mMidiQueue;
@@ -123,10 +123,6 @@ private:
     // Counts applyParameters() calls, so that a caller whose record may have
     // been overtaken by an older one posts again (see applyParameters).
     std::atomic<uint64_t> mApplyCount{0};
-    // Audio thread: the pitch graph's column count when the host's block
-    // began, and whether the 32-bit frame is running a block in slices.
-    int32_t mColumnsAtBlockStart = 0;
-    bool mInSlices = false;
 };
 
 } // namespace Kovra

@@ -1,0 +1,269 @@
+// The cost of the whole plug-in path against the engine alone, on the demo
+// voice (examples/demo-voice.wav; the synthetic phrase of
+// tests/engine/VoiceSignal.h when the file cannot be read), both with the
+// factory program "Snappy C Major" at 44.1 kHz:
+//
+//   enginePath      CorrectionEngine::process per sample, 512-sample blocks
+//   pluginPath      Zindra.so through the record's processReplacing, stereo
+//                   in and out, 512-sample blocks: float conversion, mono
+//                   mix, MIDI queue, engine, output writer
+//   pluginOverhead  both in turn on every iteration; overhead_percent is the
+//                   frame's cost over the engine's (the goal: at most 10)
+//   pluginStartup   VSTPluginMain to the first processed block, in ms
+//
+// Counters: realtime_factor (seconds of audio per second of processing, one
+// core) and ns_per_sample.
+
+#include "engine/CorrectionEngine.h"
+#include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
+#include "vst/VstRecords.h"
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Kovra::CorrectionEngine;
+using Kovra::EngineSettings;
+
+constexpr double kRate = 44100;
+constexpr int kBlock = 512;
+constexpr VstIntPtr kSnappyCMajor = 3;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetSampleRate:
+        return VstIntPtr(kRate);
+    case audioMasterGetBlockSize:
+        return kBlock;
+    default:
+        return 0;
+    }
+}
+
+// The demo voice at 44.1 kHz, mono, whole blocks only.
+const std::vector<float>& voice()
+{
+    static const std::vector<float> samples = []
+    {
+        std::vector<float> out;
+        SF_INFO info{};
+        const std::string path = std::string(ZINDRA_SOURCE_DIR) + "/examples/demo-voice.wav";
+        if (SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info))
+        {
+            if (info.samplerate == int(kRate) && info.channels == 1)
+            {
+                out.resize(size_t(info.frames));
+                out.resize(size_t(sf_readf_float(file, out.data(), info.frames)));
+            }
+            sf_close(file);
+        }
+        if (out.empty())
+            for (double x : ZindraTest::VoiceSignal::render(kRate))
+                out.push_back(float(x));
+        out.resize(out.size() / kBlock * kBlock);
+        return out;
+    }();
+    return samples;
+}
+
+VstPluginMainProc entryPoint()
+{
+    static VstPluginMainProc entry = []
+    {
+        void* module = dlopen(ZINDRA_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        return module != nullptr
+                   ? reinterpret_cast<VstPluginMainProc>(dlsym(module, "VSTPluginMain"))
+                   : nullptr;
+    }();
+    return entry;
+}
+
+VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
+                   void* ptr = nullptr, float opt = 0.0f)
+{
+    return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+// One started instance of the module with the benchmark's program.
+AEffect* startPlugin()
+{
+    VstPluginMainProc entry = entryPoint();
+    AEffect* e = entry != nullptr ? entry(&hostCallback) : nullptr;
+    if (e == nullptr) return nullptr;
+    dispatch(e, effOpen);
+    dispatch(e, effSetSampleRate, 0, 0, nullptr, float(kRate));
+    dispatch(e, effSetBlockSize, 0, kBlock);
+    dispatch(e, effMainsChanged, 0, 1);
+    dispatch(e, effSetProgram, 0, kSnappyCMajor);
+    return e;
+}
+
+void stopPlugin(AEffect* e)
+{
+    dispatch(e, effMainsChanged, 0, 0);
+    dispatch(e, effClose);
+}
+
+// "Snappy C Major" as engine settings.
+EngineSettings snappyCMajor()
+{
+    EngineSettings s;
+    s.speed = 2;
+    s.minFrequency = 80;
+    s.maxFrequency = 800;
+    s.amount = 100;
+    s.attack = 1;
+    s.release = 50;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    return s;
+}
+
+// The voice through the plug-in, block by block.
+struct PluginRun
+{
+    AEffect* mEffect = startPlugin();
+    std::vector<float> mLeft = voice(), mRight = voice();
+    std::vector<float> mOutLeft = std::vector<float>(voice().size());
+    std::vector<float> mOutRight = std::vector<float>(voice().size());
+
+    ~PluginRun()
+    {
+        if (mEffect != nullptr) stopPlugin(mEffect);
+    }
+    void run()
+    {
+        for (size_t at = 0; at < mLeft.size(); at += kBlock)
+        {
+            float* in[2] = {mLeft.data() + at, mRight.data() + at};
+            float* out[2] = {mOutLeft.data() + at, mOutRight.data() + at};
+            mEffect->processReplacing(mEffect, in, out, kBlock);
+        }
+        benchmark::DoNotOptimize(mOutLeft.data());
+    }
+};
+
+// The voice through the engine alone, block by block.
+struct EngineRun
+{
+    CorrectionEngine mEngine;
+    std::vector<double> mInput, mOutput;
+
+    EngineRun()
+    {
+        mEngine.setSampleRate(kRate);
+        mEngine.postSettings(snappyCMajor());
+        mInput.assign(voice().begin(), voice().end());
+        mOutput.resize(mInput.size());
+    }
+    void run()
+    {
+        for (size_t at = 0; at < mInput.size(); at += kBlock)
+            for (size_t i = at; i < at + kBlock; ++i)
+                mOutput[i] = mEngine.process(mInput[i]);
+        benchmark::DoNotOptimize(mOutput.data());
+    }
+};
+
+void setRateCounters(benchmark::State& state, double samples)
+{
+    state.SetItemsProcessed(int64_t(samples));
+    state.counters["realtime_factor"] =
+        benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+    state.counters["ns_per_sample"] = benchmark::Counter(
+        samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void enginePath(benchmark::State& state)
+{
+    EngineRun engine;
+    for (auto _ : state)
+        engine.run();
+    setRateCounters(state, double(state.iterations()) * double(voice().size()));
+}
+
+void pluginPath(benchmark::State& state)
+{
+    PluginRun plugin;
+    if (plugin.mEffect == nullptr)
+    {
+        state.SkipWithError("Zindra.so could not be loaded");
+        return;
+    }
+    for (auto _ : state)
+        plugin.run();
+    setRateCounters(state, double(state.iterations()) * double(voice().size()));
+}
+
+// Both paths in turn, so that clock changes and cache effects fall on both.
+void pluginOverhead(benchmark::State& state)
+{
+    PluginRun plugin;
+    EngineRun engine;
+    if (plugin.mEffect == nullptr)
+    {
+        state.SkipWithError("Zindra.so could not be loaded");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double pluginSeconds = 0, engineSeconds = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        engine.run();
+        const auto t1 = Clock::now();
+        plugin.run();
+        const auto t2 = Clock::now();
+        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        pluginSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double audio = double(state.iterations()) * double(voice().size()) / kRate;
+    state.counters["plugin_realtime_factor"] = audio / pluginSeconds;
+    state.counters["engine_realtime_factor"] = audio / engineSeconds;
+    state.counters["overhead_percent"] = (pluginSeconds / engineSeconds - 1) * 100;
+}
+
+// From the entry point to the first processed block: creation (parameters,
+// presets, engine sized for 44.1 kHz), set-up, resume and one block.
+void pluginStartup(benchmark::State& state)
+{
+    if (entryPoint() == nullptr)
+    {
+        state.SkipWithError("Zindra.so could not be loaded");
+        return;
+    }
+    std::vector<float> left(voice().begin(), voice().begin() + kBlock), right = left;
+    std::vector<float> outLeft(kBlock), outRight(kBlock);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        AEffect* e = startPlugin();
+        float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        e->processReplacing(e, in, out, kBlock);
+        const auto t1 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        stopPlugin(e);
+    }
+}
+
+} // namespace
+
+BENCHMARK(enginePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(pluginPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(pluginOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(pluginStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
