@@ -2,6 +2,9 @@
 
 #include "controls/KControlPlacement.h"
 #include "controls/KEditorControl.h"
+#include "controls/KMeter.h"
+#include "controls/KSlide.h"
+#include "controls/KWave.h"
 #include "editor/KCanvas.h"
 #include "editor/KEditorSkin.h"
 #include "framework/KEffect.h"
@@ -21,6 +24,16 @@ namespace
 
 // The framework's control types. Each control family adds its rows here.
 const KControlType kFrameworkTypes[] = {
+    // Meters and the slider.
+    {"KBarFracMeter", "value orient colour", &KBarFracMeter::create},
+    {"KImgFracMeter", "value image", &KImgFracMeter::create},
+    {"KImgMeter", "intvalue number number image", &KImgMeter::create},
+    {"KImgPeak", "value command image", &KImgPeak::create},
+    {"KSlide", "param image colour int int int int", &KSlide::create},
+    // Waveform views.
+    {"KWave", "history value? value? colour colour colour", &KWave::create},
+    {"KZoomWave", "history value? value? colour colour colour colour colour colour font",
+     &KZoomWave::create},
     {nullptr, nullptr, nullptr},
 };
 
