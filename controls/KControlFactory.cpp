@@ -1,9 +1,20 @@
 #include "controls/KControlFactory.h"
 
+#include "controls/KButton.h"
+#include "controls/KCommand.h"
 #include "controls/KControlPlacement.h"
 #include "controls/KEditorControl.h"
+#include "controls/KImg.h"
+#include "controls/KLabel.h"
 #include "controls/KMeter.h"
+#include "controls/KPageSel.h"
+#include "controls/KPot.h"
+#include "controls/KRadio.h"
 #include "controls/KSlide.h"
+#include "controls/KSwitch.h"
+#include "controls/KTextPeak.h"
+#include "controls/KUrl.h"
+#include "controls/KValue.h"
 #include "controls/KWave.h"
 #include "editor/KCanvas.h"
 #include "editor/KEditorSkin.h"
@@ -24,6 +35,29 @@ namespace
 
 // The framework's control types. Each control family adds its rows here.
 const KControlType kFrameworkTypes[] = {
+    // Dials.
+    {"KPotDot", "param colour number colour", &KPotDot::create},
+    {"KBgPotDot", "param image number colour", &KBgPotDot::create},
+    {"KPotLine", "param colour number colour", &KPotLine::create},
+    {"KImgPot", "param image", &KImgPot::create},
+    // Value and label fields.
+    {"KValue", "param font", &KValue::create},
+    {"KBgValue", "param image font", &KBgValue::create},
+    {"KLabel", "align text font int", &KLabel::create},
+    {"KTextPeak", "value command font font", &KTextPeak::create},
+    // Switches, radio buttons, buttons, commands and links.
+    {"KHlSwitch", "param int int int int colour colour colour", &KHlSwitch::create},
+    {"KImgSwitch", "param image", &KImgSwitch::create},
+    {"KHlRadio", "param int int int int int int colour colour colour", &KHlRadio::create},
+    {"KImgRadio", "param int int image", &KImgRadio::create},
+    {"KImgButton", "param image", &KImgButton::create},
+    {"KImgCommand", "command image", &KImgCommand::create},
+    {"KUrl", "text", &KUrl::create},
+    {"KImgUrl", "image text", &KImgUrl::create},
+    // Page selectors and images.
+    {"KPageSelHlt", "int colour", &KPageSelHlt::create},
+    {"KImgPageSel", "image int", &KImgPageSel::create},
+    {"KImg", "image", &KImg::create},
     // Meters and the slider.
     {"KBarFracMeter", "value orient colour", &KBarFracMeter::create},
     {"KImgFracMeter", "value image", &KImgFracMeter::create},

@@ -128,7 +128,7 @@ TEST_F(ControlFactoryTest, KeywordAndArgumentCount)
     EXPECT_EQ(make("TAll FREQ red bg f Level Null Count Hist SelectScale 1 2 L x"), nullptr);
     EXPECT_EQ(make("TBox red 0"), nullptr);
     EXPECT_EQ(make("TBoxes red 0 0"), nullptr);
-    EXPECT_EQ(make("KPotDot Gain red 11 red"), nullptr); // not registered in this build
+    EXPECT_NE(make("KPotDot Gain red 11 red"), nullptr); // the framework's types come after
     EXPECT_NE(make("TBox red 0 0 extra tokens"), nullptr);
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+// Commands: a click runs one of the effect's named commands. The command
+// runs at the release, wherever the pointer is then, with each modifier key
+// counted when it was held at the press or at the release. KImgCommand shows
+// frame 1 of its image while pressed and frame 0 otherwise.
+//
+// Threads: editor thread only.
+
+#include "controls/KEditorControl.h"
+
+#include <cstdint>
+
+namespace Kovra
+{
+
+class KControlArgs;
+class KImageResource;
+
+class KCommand : public KEditorControl
+{
+public:
+    KCommand(const KControlPlacement& placement, int commandId);
+
+    int getCursor(int x, int y) override;
+    bool onMouseDown(bool shift, bool control, int x, int y) override;
+    bool onMouseUp(bool shift, bool control, int x, int y) override;
+    // Ends the press without running the command.
+    void cancelDrag() override;
+
+    bool isPressed() const { return mPressed; }
+    int getCommandId() const { return mCommandId; }
+
+protected:
+    int32_t mCommandId;
+    bool mPressed = false;
+    bool mPressShift = false;
+    bool mPressControl = false;
+};
+
+// "KImgCommand command image".
+class KImgCommand : public KCommand
+{
+public:
+    KImgCommand(const KControlPlacement& placement, int commandId, KImageResource* image);
+    static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
+
+    void paint(KCanvas& canvas) override;
+
+protected:
+    KImageResource* mImage;
+};
+
+} // namespace Kovra

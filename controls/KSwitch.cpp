@@ -1,0 +1,126 @@
+#include "controls/KSwitch.h"
+
+#include "controls/KControlFactory.h"
+#include "controls/KControlMath.h"
+#include "editor/KCanvas.h"
+#include "skin/KImageResource.h"
+
+namespace Kovra
+{
+
+int twoStateFrame(int state, bool pressed, int frameCount)
+{
+    int frame = state;
+    if (pressed && frameCount == 3) frame = 2;
+    if (pressed && frameCount == 4) frame = state + 2;
+    return holdFrame(frame, frameCount);
+}
+
+// ---- Behaviour --------------------------------------------------------------
+
+KSwitch::KSwitch(const KControlPlacement& placement, int paramIndex)
+    : KEditorControl(placement), mParamIndex(paramIndex)
+{
+}
+
+int KSwitch::getCursor(int, int)
+{
+    return kCursorHand;
+}
+
+bool KSwitch::isOn() const
+{
+    return getParamSnapped(mParamIndex) >= 0.5;
+}
+
+bool KSwitch::onMouseDown(bool, bool control, int, int)
+{
+    // A press while the last one is still open (its release was lost) closes
+    // that gesture first, so the host sees every begin matched by an end.
+    if (mPressed) endParamGesture(mParamIndex);
+    mPressed = true;
+    if (control)
+    {
+        beginParamGesture(mParamIndex);
+        writeParam(mParamIndex, getParamDefault(mParamIndex));
+    }
+    else
+    {
+        const bool on = isOn();
+        beginParamGesture(mParamIndex);
+        writeParam(mParamIndex, on ? 0.0 : 1.0);
+    }
+    invalidate();
+    return true;
+}
+
+bool KSwitch::onMouseUp(bool, bool, int, int)
+{
+    if (!mPressed) return false;
+    mPressed = false;
+    endParamGesture(mParamIndex);
+    invalidate();
+    return true;
+}
+
+// ---- KHlSwitch --------------------------------------------------------------
+
+KHlSwitch::KHlSwitch(const KControlPlacement& placement, int paramIndex, int markerX, int markerY,
+                     int markerW, int markerH, const uint8_t* off, const uint8_t* on,
+                     const uint8_t* highlight)
+    : KSwitch(placement, paramIndex), mColours{off, on, highlight}, mMarker{markerX, markerY,
+                                                                            markerW, markerH}
+{
+}
+
+KEditorControl* KHlSwitch::create(const KControlPlacement& placement, const KControlArgs& args)
+{
+    return new KHlSwitch(placement, args.param(0), args.integer(1), args.integer(2),
+                         args.integer(3), args.integer(4), args.colour(5), args.colour(6),
+                         args.colour(7));
+}
+
+bool KHlSwitch::needsDraw()
+{
+    // The state, not the value, is compared: bound to a continuous parameter
+    // the switch would otherwise repaint on every frame between 0 and 1.
+    return KEditorControl::needsDraw() || isOn() != mLastState;
+}
+
+void KHlSwitch::paint(KCanvas& canvas)
+{
+    const bool on = isOn();
+    paintHlMarker(canvas, mMarker, mColours, on, mPressed, mW, mH);
+    mLastState = on;
+}
+
+// ---- KImgSwitch -------------------------------------------------------------
+
+KImgSwitch::KImgSwitch(const KControlPlacement& placement, int paramIndex, KImageResource* image)
+    : KSwitch(placement, paramIndex), mImage(image)
+{
+}
+
+KEditorControl* KImgSwitch::create(const KControlPlacement& placement, const KControlArgs& args)
+{
+    return new KImgSwitch(placement, args.param(0), args.image(1));
+}
+
+int KImgSwitch::getFrame()
+{
+    return twoStateFrame(isOn() ? 1 : 0, mPressed, mImage->getFrameCount());
+}
+
+bool KImgSwitch::needsDraw()
+{
+    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
+}
+
+void KImgSwitch::paint(KCanvas& canvas)
+{
+    const int frame = getFrame();
+    mImage->drawFrame(canvas, 0, 0, frame);
+    mLastFrame = frame;
+}
+
+} // namespace Kovra
