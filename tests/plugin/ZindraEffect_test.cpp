@@ -1,0 +1,195 @@
+// The effect's side that the editor sees (it lives in the module beside the
+// effect, so this executable links the effect itself): information texts,
+// the command, the published engine data and note states derived from the
+// current program, the clamped settings, and the redraw requests.
+
+#include "framework/KEffectEditor.h"
+#include "plugin/PluginEntry.h"
+#include "plugin/Zindra.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+using namespace Kovra;
+
+namespace
+{
+
+constexpr int kBlock = 512;
+
+VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterGetSampleRate) return 44100;
+    return 0;
+}
+
+// An editor that only counts redraw requests.
+class CountingEditor : public KEffectEditor
+{
+public:
+    explicit CountingEditor(AudioEffect* owner) : KEffectEditor(owner) {}
+    void refresh() override { ++mRefreshes; }
+    int mRefreshes = 0;
+};
+
+struct EffectDeleter
+{
+    void operator()(Zindra* effect) const
+    {
+        AEffect* e = effect->getAeffect();
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
+};
+
+class ZindraEffect : public ::testing::Test
+{
+protected:
+    ZindraEffect() : mZindra(static_cast<Zindra*>(createEffectInstance(&hostCallback)))
+    {
+        mZindra->resume();
+    }
+
+    // `frames` samples of a 450 Hz sine (A4 and 39 cents), with `events`
+    // before the first block.
+    void process(int frames, VstEvents* events = nullptr)
+    {
+        if (events != nullptr) mZindra->processEvents(events);
+        const size_t count = static_cast<size_t>(frames);
+        std::vector<float> in(count), out(count), out2(count);
+        for (int n = 0; n < frames; ++n, ++mSample)
+            in[size_t(n)] = float(0.5 * std::sin(2 * std::numbers::pi * 450 * mSample / 44100.0));
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {out.data(), out2.data()};
+        mZindra->processReplacing(inputs, outputs, frames);
+    }
+
+    std::string info(const char* name)
+    {
+        char text[KEffect::kInfoValueSize];
+        mZindra->getInfoVariable(text, sizeof(text), name);
+        return text;
+    }
+
+    std::unique_ptr<Zindra, EffectDeleter> mZindra;
+    long mSample = 0;
+};
+
+VstMidiEvent noteEvent(uint8_t status, uint8_t note)
+{
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof(e);
+    e.midiData[0] = char(status);
+    e.midiData[1] = char(note);
+    e.midiData[2] = char(100);
+    return e;
+}
+
+} // namespace
+
+TEST_F(ZindraEffect, InformationTextsAndCommand)
+{
+    EXPECT_EQ(info("PlugVer"), "2.8");
+    EXPECT_EQ(info("PlugBuild"), "2.8");
+    EXPECT_EQ(info("BuildDate"), "06 May 2021");
+    EXPECT_EQ(info("Platform"), "Linux64");
+    char text[64];
+    mZindra->expandInfoText(text, sizeof(text), "Zindra ${PlugVer} on ${Platform}");
+    EXPECT_STREQ(text, "Zindra 2.8 on Linux64");
+
+    EXPECT_EQ(mZindra->findCommand("SelectScale"), Zindra::kSelectScaleCommand);
+    EXPECT_EQ(mZindra->findCommand("selectscale"), -1);
+    mZindra->executeCommand(Zindra::kSelectScaleCommand, true, false); // does nothing
+    EXPECT_STREQ(bundleIdentifier(), kZindraBundleIdentifier);
+}
+
+// The editor's note states follow the current program at once, without any
+// audio processed; in MIDI mode they follow the notes held.
+TEST_F(ZindraEffect, NoteStatesFollowTheProgramAndTheHeldNotes)
+{
+    const bool cMajor[12] = {true,  false, true, true,  false, true,
+                             false, true,  true, false, true,  false};
+    mZindra->setProgram(3);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(mZindra->isPitchClassActive(k), cMajor[k]) << k;
+    mZindra->setParameter(ZindraParam::kNote00 + 1, 1.0f);
+    EXPECT_TRUE(mZindra->isPitchClassActive(1));
+    EXPECT_FALSE(mZindra->isPitchClassActive(12));
+
+    mZindra->setProgram(4); // MIDI mode: nothing held yet
+    for (int k = 0; k < 12; ++k)
+        EXPECT_FALSE(mZindra->isPitchClassActive(k)) << k;
+    VstMidiEvent on = noteEvent(0x90, 60); // C: pitch class 3
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&on);
+    process(kBlock, &list);
+    EXPECT_EQ(mZindra->engine().heldNotes(3), 1);
+    EXPECT_TRUE(mZindra->isPitchClassActive(3));
+    NoteMap map;
+    mZindra->buildNoteMap(map);
+    // Only C is allowed, with a threshold of 600 cents: everything goes to C.
+    int32_t zone = -1;
+    EXPECT_DOUBLE_EQ(map.lookup(0.5, zone), 3.0);
+
+    VstMidiEvent off = noteEvent(0x80, 60);
+    list.events[0] = reinterpret_cast<VstEvent*>(&off);
+    process(kBlock, &list);
+    EXPECT_FALSE(mZindra->isPitchClassActive(3));
+}
+
+// What the engine is handed stays inside the ranges, whatever is stored.
+TEST_F(ZindraEffect, SettingsAreClampedToTheRanges)
+{
+    mZindra->setParameter(ZindraParam::kCorAmt, 1e9f);
+    mZindra->setParameter(ZindraParam::kGate, -7.0f);
+    mZindra->setParameter(ZindraParam::kCalib, std::numeric_limits<float>::infinity());
+    const EngineSettings s = mZindra->currentSettings();
+    EXPECT_EQ(s.amount, 100.0);
+    EXPECT_EQ(s.gate, -80.0);
+    EXPECT_EQ(s.calibration, 440.0);
+    EXPECT_EQ(mZindra->effectiveValue(ZindraParam::kCorAmt), 100.0);
+    EXPECT_EQ(mZindra->effectiveValue(ZindraParam::kNumParams), 0.0);
+    // The host reads back what it wrote.
+    EXPECT_EQ(mZindra->getParameter(ZindraParam::kCorAmt), 1e9f);
+}
+
+// Graph recording follows the editor; a block that completes a column asks
+// for exactly one redraw at its end, and so does every applied change.
+TEST_F(ZindraEffect, GraphColumnsAndRedrawRequests)
+{
+    auto* editor = new CountingEditor(mZindra.get());
+    mZindra->setEditor(editor); // owned by the effect from here on
+    const PitchHistory& graph = mZindra->engine().pitchHistory();
+    const int column = graph.samplesPerColumn();
+    ASSERT_EQ(column, 1470); // 44100 x 6 / 180
+
+    process(3 * column); // editor closed: nothing recorded, nobody asked
+    EXPECT_EQ(graph.columnCount(), 0);
+    EXPECT_EQ(editor->mRefreshes, 0);
+
+    mZindra->editorOpened();
+    process(column / 2);
+    EXPECT_EQ(editor->mRefreshes, 0);
+    process(column); // completes the first column inside the block
+    EXPECT_EQ(graph.columnCount(), 1);
+    EXPECT_EQ(editor->mRefreshes, 1);
+    process(4 * column); // four columns in one block: still one request
+    EXPECT_EQ(graph.columnCount(), 5);
+    EXPECT_EQ(editor->mRefreshes, 2);
+
+    mZindra->setParameter(ZindraParam::kCorAmt, 0.5f);
+    EXPECT_EQ(editor->mRefreshes, 3);
+
+    mZindra->editorClosed();
+    process(2 * column);
+    mZindra->setParameter(ZindraParam::kCorAmt, 0.7f);
+    EXPECT_EQ(editor->mRefreshes, 3);
+}
