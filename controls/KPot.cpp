@@ -92,7 +92,8 @@ bool KPot::shownValueChanged(double last) const
 
 void KPot::paintHighlight(KCanvas& canvas, const uint8_t* colour) const
 {
-    const double radius = (mW - 1) * 0.5;
+    // In doubles: a skin may give any width, the smallest int included.
+    const double radius = (double(mW) - 1.0) * 0.5;
     if (radius > 0.0) canvas.fillCircle(colour, mW * 0.5, mH * 0.5, radius);
 }
 

@@ -243,9 +243,11 @@ TEST(Dial, DegenerateGeometryDrawsWithoutFault)
                                  "AddControl 1 0 0 -5 -5 KPotLine Amount glow nan white\n"
                                  "AddControl 1 0 0 10 10 KPotDot Amount glow inf white\n"
                                  "AddControl 1 20 0 1 1 KPotLine Amount glow -inf white\n"
-                                 "AddControl 1 30 0 10 10 KImgPot Amount strip1\n");
+                                 "AddControl 1 30 0 10 10 KImgPot Amount strip1\n"
+                                 "AddControl 1 0 0 -2147483648 -2147483648 KPotDot Amount glow "
+                                 "11 white\n");
     ASSERT_TRUE(editor.valid());
-    ASSERT_EQ(editor.controlCount(), 5);
+    ASSERT_EQ(editor.controlCount(), 6);
     for (int i = 0; i < editor.controlCount(); ++i)
         editor.control<KPot>(i).onMouseDown(false, false, 0, 0);
     for (double v : {0.0, 0.3, 1.0})
