@@ -122,4 +122,69 @@ TEST(PitchEstimator, FindsTheFrequencyOfTonesAndNothingInSilence)
         EXPECT_EQ(e, 0.0);
 }
 
+// Voices and reeds often carry more in their second harmonic than in the fundamental; the
+// signal then nearly repeats after half a period, and that must not read as the octave above.
+struct HarmonicCase
+{
+    double hz;
+    double fundamental; // amplitude of the fundamental ...
+    double second;      // ... and of the second harmonic
+};
+
+class PitchEstimatorHarmonics : public ::testing::TestWithParam<HarmonicCase>
+{
+};
+
+TEST_P(PitchEstimatorHarmonics, ReportsTheFundamental)
+{
+    const HarmonicCase c = GetParam();
+    const int rate = 44100;
+    PitchEstimator estimator(rate);
+    for (int i = 0; i < rate / 2; ++i)
+    {
+        const double phase = 2.0 * M_PI * c.hz * double(i) / rate;
+        estimator.push(float(c.fundamental * std::sin(phase) + c.second * std::sin(2.0 * phase)));
+    }
+    const auto& estimates = estimator.estimates();
+    ASSERT_GT(estimates.size(), 40u);
+    for (size_t i = estimates.size() / 2; i < estimates.size(); ++i)
+        ASSERT_NEAR(estimates[i], c.hz, c.hz * 0.003) << "estimate " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixtures, PitchEstimatorHarmonics,
+                         ::testing::Values(HarmonicCase{110.0, 0.3, 0.3},
+                                           HarmonicCase{220.0, 0.15, 0.5},
+                                           HarmonicCase{330.0, 0.12, 0.5},
+                                           HarmonicCase{500.0, 0.1, 0.4}));
+
+// The demo voice's E4 (sung 32 cents sharp on an open "a" whose first formant sits near its
+// second harmonic) and its long high C, away from the note changes.
+TEST(PitchEstimator, FollowsTheDemoVoiceWithoutOctaveSlips)
+{
+    AudioReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.open(std::string(ZINDRA_SOURCE_DIR) + "/examples/demo-voice.wav", error))
+        << error;
+    std::vector<std::vector<float>> channels;
+    PitchEstimator estimator(reader.sampleRate());
+    for (int64_t got; (got = reader.read(channels, 4096)) > 0;)
+        for (int64_t i = 0; i < got; ++i)
+            estimator.push(channels[0][i]);
+    const std::vector<double> smoothed = estimator.smoothedEstimates();
+    ASSERT_EQ(smoothed.size(), estimator.estimates().size());
+    const struct
+    {
+        double from, to, hz;
+    } notes[] = {{0.95, 1.20, 329.63 * std::pow(2.0, 32.0 / 1200.0)},
+                 {7.30, 8.00, 523.25 * std::pow(2.0, -28.0 / 1200.0)}};
+    for (const auto& note : notes)
+        for (size_t i = 0; i < smoothed.size(); ++i)
+        {
+            const double t = estimator.timeOf(i);
+            if (t < note.from || t > note.to) continue;
+            // Within the vibrato and drift of a third of a semitone.
+            ASSERT_NEAR(std::log2(smoothed[i] / note.hz) * 1200.0, 0.0, 30.0) << "at " << t << " s";
+        }
+}
+
 } // namespace

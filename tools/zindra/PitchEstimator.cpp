@@ -1,5 +1,6 @@
 #include "tools/zindra/PitchEstimator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ZindraTool
@@ -11,6 +12,14 @@ namespace
 constexpr double kQuietRms = 0.003;
 // The standard YIN threshold on the normalised difference.
 constexpr double kThreshold = 0.15;
+// A dip at twice the lag replaces the first one when it is under half as deep and deeper by
+// this much: a clear sign that the first was half the period. Near-perfect repeats at both
+// lags (a clean tone, where both differences are close to 0) leave the first alone.
+constexpr double kOctaveMargin = 0.05;
+// How far from exactly twice the lag that dip is looked for: about half a semitone.
+constexpr double kOctaveReach = 0.03;
+// Estimates each side of the one being smoothed.
+constexpr int kSmoothingReach = 2;
 } // namespace
 
 PitchEstimator::PitchEstimator(double sampleRate, double minHz, double maxHz, double hopSeconds)
@@ -40,6 +49,24 @@ double PitchEstimator::timeOf(size_t i) const
     // Estimate i is made after (i + 1) hops; its frame ends there.
     const double end = double(i + 1) * mHop;
     return (end - 0.5 * double(mRing.size())) / mSampleRate;
+}
+
+std::vector<double> PitchEstimator::smoothedEstimates() const
+{
+    std::vector<double> smoothed(mEstimates.size(), 0.0);
+    std::vector<double> around;
+    const int count = static_cast<int>(mEstimates.size());
+    for (int i = 0; i < count; ++i)
+    {
+        if (mEstimates[i] <= 0.0) continue;
+        around.clear();
+        for (int j = std::max(0, i - kSmoothingReach);
+             j <= std::min(count - 1, i + kSmoothingReach); ++j)
+            if (mEstimates[j] > 0.0) around.push_back(mEstimates[j]);
+        std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+        smoothed[i] = around[around.size() / 2];
+    }
+    return smoothed;
 }
 
 double PitchEstimator::estimate() const
@@ -80,6 +107,18 @@ double PitchEstimator::estimate() const
         }
     }
     if (best < 0) return 0.0;
+    for (;;)
+    {
+        const int low = static_cast<int>(std::floor(2.0 * best * (1.0 - kOctaveReach)));
+        const int high = static_cast<int>(std::ceil(2.0 * best * (1.0 + kOctaveReach)));
+        if (high > mMaxLag) break;
+        int deepest = low;
+        for (int lag = low + 1; lag <= high; ++lag)
+            if (mDiff[lag] < mDiff[deepest]) deepest = lag;
+        if (!(mDiff[deepest] < 0.5 * mDiff[best] && mDiff[best] - mDiff[deepest] > kOctaveMargin))
+            break;
+        best = deepest;
+    }
     // A parabola through the minimum and its neighbours places it between samples.
     double lag = best;
     if (best > 1 && best < mMaxLag)

@@ -2,6 +2,10 @@
 // For each hop it finds the lag where the signal best repeats itself (cumulative mean
 // normalised difference below a threshold), refines it between samples and reports the
 // frequency, or 0 where the frame is too quiet or does not repeat.
+//
+// A voice with a strong second harmonic also repeats, nearly, after half its period, and
+// the first dip under the threshold can be that half period: an octave too high. So a dip
+// at twice the lag that is much deeper wins over the first one.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +25,10 @@ public:
     void push(float sample);
     // One estimate per hop: the frequency at the hop's time, 0 = none.
     const std::vector<double>& estimates() const { return mEstimates; }
+    // The estimates with short slips removed, for drawing: each one with a pitch becomes the
+    // median of those with a pitch among the five around it (50 ms at the usual hop), which
+    // takes out single wrong hops at note changes and leaves held notes where they are.
+    std::vector<double> smoothedEstimates() const;
     double hopSeconds() const { return double(mHop) / mSampleRate; }
     // Seconds of signal before estimate i's frame centre.
     double timeOf(size_t i) const;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 namespace ZindraTool
 {
@@ -22,52 +21,86 @@ namespace
 const char* const kNoteNames[12] = {"A",  "A#", "B", "C",  "C#", "D",
                                     "D#", "E",  "F", "F#", "G",  "G#"};
 
-// Plot area inside the picture.
-constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 50;
+// Margins of the plot area inside the picture: room for the note names on the left, the
+// title and legend above, the time axis below.
+constexpr double kLeft = 62, kRight = 22, kTop = 66, kBottom = 50;
+// Semitones shown above the highest and below the lowest pitch.
+constexpr double kHeadroom = 1.5;
 
-struct Curve
+struct Colour
 {
-    std::vector<double> times;
-    std::vector<double> notes; // NaN = no pitch
+    double r, g, b;
+    void use(cairo_t* cr, double alpha = 1.0) const { cairo_set_source_rgba(cr, r, g, b, alpha); }
 };
 
-void strokeCurve(cairo_t* cr, const Curve& curve, double (*toX)(double, const void*),
-                 double (*toY)(double, const void*), const void* frame)
+constexpr Colour kInk{0.13, 0.15, 0.18};
+constexpr Colour kMutedInk{0.42, 0.45, 0.50};
+constexpr Colour kPanel{0.972, 0.976, 0.984};
+constexpr Colour kFrameLine{0.78, 0.80, 0.84};
+constexpr Colour kScaleRow{0.80, 0.84, 0.90};
+constexpr Colour kOtherRow{0.91, 0.92, 0.94};
+constexpr Colour kDetected{0.22, 0.42, 0.84};
+constexpr Colour kCorrected{0.94, 0.47, 0.08};
+
+// Seconds and notes to picture coordinates.
+class PlotFrame
+{
+public:
+    PlotFrame(double seconds, double lowNote, double highNote, double width, double height)
+        : mSeconds(seconds), mLow(lowNote), mHigh(highNote), mWidth(width), mHeight(height)
+    {
+    }
+    double x(double t) const { return kLeft + t / mSeconds * (right() - kLeft); }
+    double y(double note) const
+    {
+        return kTop + (mHigh - note) / (mHigh - mLow) * (bottom() - kTop);
+    }
+    double right() const { return mWidth - kRight; }
+    double bottom() const { return mHeight - kBottom; }
+    double seconds() const { return mSeconds; }
+    double low() const { return mLow; }
+    double high() const { return mHigh; }
+
+private:
+    double mSeconds, mLow, mHigh, mWidth, mHeight;
+};
+
+void showText(cairo_t* cr, const char* text, double x, double y, double anchor)
+{
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text, &extents);
+    cairo_move_to(cr, x - anchor * extents.x_advance, y);
+    cairo_show_text(cr, text);
+}
+
+void strokeCurve(cairo_t* cr, const PlotFrame& frame, const std::vector<double>& times,
+                 const std::vector<double>& notes)
 {
     bool drawing = false;
-    for (size_t i = 0; i < curve.times.size(); ++i)
+    for (size_t i = 0; i < times.size(); ++i)
     {
-        if (std::isnan(curve.notes[i]))
+        if (std::isnan(notes[i]))
         {
             drawing = false;
             continue;
         }
-        const double x = toX(curve.times[i], frame);
-        const double y = toY(curve.notes[i], frame);
         if (drawing)
-            cairo_line_to(cr, x, y);
+            cairo_line_to(cr, frame.x(times[i]), frame.y(notes[i]));
         else
-            cairo_move_to(cr, x, y);
+            cairo_move_to(cr, frame.x(times[i]), frame.y(notes[i]));
         drawing = true;
     }
     cairo_stroke(cr);
 }
 
-struct Frame
+double median(std::vector<double> values)
 {
-    double t0, t1, n0, n1, width, height;
-};
-
-double frameX(double t, const void* f)
-{
-    const Frame& fr = *static_cast<const Frame*>(f);
-    return kLeft + (t - fr.t0) / (fr.t1 - fr.t0) * (fr.width - kLeft - kRight);
-}
-
-double frameY(double n, const void* f)
-{
-    const Frame& fr = *static_cast<const Frame*>(f);
-    return kTop + (fr.n1 - n) / (fr.n1 - fr.n0) * (fr.height - kTop - kBottom);
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
+        values.end());
+    if (values.empty()) return std::nan("");
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -88,6 +121,43 @@ double PitchPlot::noteOf(double hz) const
     return 69.0 + 12.0 * std::log2(hz / mReferenceA);
 }
 
+double PitchPlot::centsOffScale(double note) const
+{
+    double nearest = std::nan("");
+    const double below = std::floor(note);
+    for (double candidate = below - 6; candidate <= below + 6; candidate += 1.0)
+    {
+        const int pitchClass = ((static_cast<int>(candidate) - 69) % 12 + 12) % 12;
+        if (!mNotes[pitchClass]) continue;
+        const double cents = std::fabs(note - candidate) * 100.0;
+        if (std::isnan(nearest) || cents < nearest) nearest = cents;
+    }
+    return nearest;
+}
+
+std::vector<double> PitchPlot::notesOf(const PitchEstimator& estimator) const
+{
+    std::vector<double> notes;
+    for (double hz : estimator.smoothedEstimates())
+        notes.push_back(hz > 0.0 ? noteOf(hz) : std::nan(""));
+    return notes;
+}
+
+PitchPlot::Summary PitchPlot::summary() const
+{
+    const auto offScale = [&](const PitchEstimator& estimator)
+    {
+        std::vector<double> cents;
+        for (double note : notesOf(estimator))
+            cents.push_back(std::isnan(note) ? note : centsOffScale(note));
+        return median(cents);
+    };
+    size_t voiced = 0;
+    for (double hz : mInput.estimates())
+        voiced += hz > 0.0 ? 1 : 0;
+    return Summary{offScale(mInput), offScale(mOutput), double(voiced) * mInput.hopSeconds()};
+}
+
 void PitchPlot::releaseFontCaches()
 {
     cairo_debug_reset_static_data();
@@ -97,106 +167,143 @@ void PitchPlot::releaseFontCaches()
 bool PitchPlot::write(const std::string& path, std::string& error) const
 {
     // Both curves in notes over seconds of input time.
-    const auto curveOf = [&](const PitchEstimator& estimator, double shift)
-    {
-        Curve curve;
-        for (size_t i = 0; i < estimator.estimates().size(); ++i)
-        {
-            const double hz = estimator.estimates()[i];
-            curve.times.push_back(estimator.timeOf(i) - shift);
-            curve.notes.push_back(hz > 0.0 ? noteOf(hz) : std::nan(""));
-        }
-        return curve;
-    };
-    const Curve detected = curveOf(mInput, 0.0);
-    const Curve corrected = curveOf(mOutput, mOutputDelaySeconds);
+    const std::vector<double> detected = notesOf(mInput);
+    const std::vector<double> corrected = notesOf(mOutput);
+    std::vector<double> detectedTimes, correctedTimes;
+    for (size_t i = 0; i < detected.size(); ++i)
+        detectedTimes.push_back(mInput.timeOf(i));
+    for (size_t i = 0; i < corrected.size(); ++i)
+        correctedTimes.push_back(mOutput.timeOf(i) - mOutputDelaySeconds);
 
-    Frame frame{0.0, 1.0, 0.0, 0.0, double(kWidth), double(kHeight)};
     double lowest = 1e9, highest = -1e9;
-    for (const Curve* curve : {&detected, &corrected})
-        for (size_t i = 0; i < curve->notes.size(); ++i)
-            if (!std::isnan(curve->notes[i]))
+    for (const std::vector<double>* notes : {&detected, &corrected})
+        for (double note : *notes)
+            if (!std::isnan(note))
             {
-                lowest = std::min(lowest, curve->notes[i]);
-                highest = std::max(highest, curve->notes[i]);
+                lowest = std::min(lowest, note);
+                highest = std::max(highest, note);
             }
-    if (lowest > highest) // no pitch anywhere: an octave around middle C
+    if (lowest > highest) // no pitch anywhere: an octave above middle C
     {
         lowest = 60.0;
         highest = 72.0;
     }
-    frame.n0 = std::floor(lowest) - 2.0;
-    frame.n1 = std::ceil(highest) + 2.0;
-    if (!detected.times.empty())
-        frame.t1 = std::max(1e-3, detected.times.back() + mInput.hopSeconds());
+    const double seconds =
+        detected.empty() ? 1.0 : std::max(1e-3, detectedTimes.back() + mInput.hopSeconds());
+    const PlotFrame frame(seconds, std::floor(lowest - kHeadroom), std::ceil(highest + kHeadroom),
+                          kWidth, kHeight);
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
+    cairo_rectangle(cr, kLeft, kTop, frame.right() - kLeft, frame.bottom() - kTop);
+    kPanel.use(cr);
+    cairo_fill(cr);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11);
 
-    // Notes of the scale: a line and a name at every note inside the range.
+    // Time: a faint line and a label per tick.
+    const double tick = seconds > 20 ? 5.0 : seconds > 4 ? 1.0 : seconds > 1 ? 0.25 : 0.1;
     cairo_set_line_width(cr, 1);
-    for (int note = static_cast<int>(std::ceil(frame.n0)); note <= frame.n1; ++note)
+    cairo_set_font_size(cr, 12);
+    for (int k = 0; k * tick <= seconds + 1e-9; ++k)
+    {
+        const double x = std::round(frame.x(k * tick)) + 0.5;
+        kOtherRow.use(cr);
+        cairo_move_to(cr, x, kTop);
+        cairo_line_to(cr, x, frame.bottom());
+        cairo_stroke(cr);
+        char label[16];
+        std::snprintf(label, sizeof(label), tick < 1 ? "%.2f" : "%.0f", k * tick);
+        kMutedInk.use(cr);
+        showText(cr, label, x, frame.bottom() + 18, 0.5);
+    }
+    showText(cr, "time (s)", (kLeft + frame.right()) / 2, kHeight - 10, 0.5);
+
+    // Notes: every semitone a faint row; the notes of the scale a clear row with their name,
+    // the Cs in bold so that octaves are easy to count.
+    for (int note = static_cast<int>(frame.low()); note <= frame.high(); ++note)
     {
         const int pitchClass = ((note - 69) % 12 + 12) % 12; // counted from A
-        if (!mNotes[pitchClass]) continue;
-        const double y = std::round(frameY(note, &frame)) + 0.5;
-        cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
+        const bool inScale = mNotes[pitchClass];
+        const double y = std::round(frame.y(note)) + 0.5;
+        (inScale ? kScaleRow : kOtherRow).use(cr);
+        cairo_set_line_width(cr, inScale ? 1.0 : 0.8);
         cairo_move_to(cr, kLeft, y);
-        cairo_line_to(cr, kWidth - kRight, y);
+        cairo_line_to(cr, frame.right(), y);
         cairo_stroke(cr);
+        if (!inScale) continue;
         char label[16];
-        std::snprintf(label, sizeof(label), "%s%d", kNoteNames[pitchClass], (note - 12) / 12);
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.35);
-        cairo_move_to(cr, 8, y + 4);
-        cairo_show_text(cr, label);
+        std::snprintf(label, sizeof(label), "%s%d", kNoteNames[pitchClass], note / 12 - 1);
+        const bool isC = pitchClass == 3;
+        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                               isC ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        (isC ? kInk : kMutedInk).use(cr);
+        showText(cr, label, kLeft - 8, y + 4, 1.0);
     }
-
-    // Time axis: a tick per second, or per tenth of a second for short files.
-    const double span = frame.t1 - frame.t0;
-    const double tick = span > 20 ? 5.0 : span > 4 ? 1.0 : span > 1 ? 0.25 : 0.1;
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.35);
-    for (double t = 0.0; t <= frame.t1 + 1e-9; t += tick)
-    {
-        const double x = std::round(frameX(t, &frame)) + 0.5;
-        cairo_move_to(cr, x, kHeight - kBottom);
-        cairo_line_to(cr, x, kHeight - kBottom + 5);
-        cairo_stroke(cr);
-        char label[16];
-        std::snprintf(label, sizeof(label), tick < 1 ? "%.2f" : "%.0f", t);
-        cairo_move_to(cr, x - 10, kHeight - kBottom + 18);
-        cairo_show_text(cr, label);
-    }
-    cairo_move_to(cr, kWidth / 2.0 - 30, kHeight - 12);
-    cairo_show_text(cr, "time (s)");
-    cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, kWidth - kLeft - kRight - 1,
-                    kHeight - kTop - kBottom - 1);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    kFrameLine.use(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, frame.right() - kLeft - 1,
+                    frame.bottom() - kTop - 1);
     cairo_stroke(cr);
 
-    // The curves: detected in blue, corrected in orange on top.
+    // The curves: detected underneath, corrected on top, both with round joins.
     cairo_save(cr);
-    cairo_rectangle(cr, kLeft, kTop, kWidth - kLeft - kRight, kHeight - kTop - kBottom);
+    cairo_rectangle(cr, kLeft, kTop, frame.right() - kLeft, frame.bottom() - kTop);
     cairo_clip(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, 1.5);
-    cairo_set_source_rgb(cr, 0.2, 0.4, 0.85);
-    strokeCurve(cr, detected, frameX, frameY, &frame);
-    cairo_set_line_width(cr, 2.0);
-    cairo_set_source_rgb(cr, 0.95, 0.5, 0.1);
-    strokeCurve(cr, corrected, frameX, frameY, &frame);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 1.8);
+    kDetected.use(cr, 0.9);
+    strokeCurve(cr, frame, detectedTimes, detected);
+    cairo_set_line_width(cr, 2.6);
+    kCorrected.use(cr, 0.95);
+    strokeCurve(cr, frame, correctedTimes, corrected);
     cairo_restore(cr);
 
-    // Legend.
+    // Title, what the picture says in numbers, and the legend.
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 17);
+    kInk.use(cr);
+    showText(cr, mTitle.empty() ? "Pitch over time" : mTitle.c_str(), kLeft, 28, 0.0);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 12.5);
+    const Summary numbers = summary();
+    if (!std::isnan(numbers.inputCents) && !std::isnan(numbers.outputCents))
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "distance to the nearest note of the scale (median): input %.0f cents, "
+                      "output %.0f cents",
+                      numbers.inputCents, numbers.outputCents);
+        kMutedInk.use(cr);
+        showText(cr, line, kLeft, 50, 0.0);
+    }
+    const struct
+    {
+        const Colour& colour;
+        double width;
+        const char* text;
+    } legend[] = {{kCorrected, 2.6, "corrected pitch (output)"},
+                  {kDetected, 1.8, "detected pitch (input)"}};
+    double x = frame.right();
     cairo_set_font_size(cr, 13);
-    cairo_set_source_rgb(cr, 0.2, 0.4, 0.85);
-    cairo_move_to(cr, kLeft, 24);
-    cairo_show_text(cr, "detected pitch (input)");
-    cairo_set_source_rgb(cr, 0.95, 0.5, 0.1);
-    cairo_move_to(cr, kLeft + 200, 24);
-    cairo_show_text(cr, "corrected pitch (output)");
+    for (const auto& entry : legend)
+    {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, entry.text, &extents);
+        x -= extents.x_advance;
+        kInk.use(cr);
+        cairo_move_to(cr, x, 28);
+        cairo_show_text(cr, entry.text);
+        entry.colour.use(cr);
+        cairo_set_line_width(cr, entry.width);
+        cairo_move_to(cr, x - 34, 23.5);
+        cairo_line_to(cr, x - 8, 23.5);
+        cairo_stroke(cr);
+        x -= 34 + 28;
+    }
     cairo_destroy(cr);
 
     // Into a temporary file beside the target, renamed when complete.

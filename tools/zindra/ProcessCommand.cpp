@@ -222,7 +222,14 @@ int runProcess(const Options& options)
         double referenceA = 440.0;
         scaleFor(host, withMidi ? &midi : nullptr, notes, referenceA);
         plot->setScale(notes, referenceA);
+        const std::string program = host.numPrograms() > 0 ? host.programName(host.program()) : "";
+        plot->setTitle(host.effectName() + (program.empty() ? "" : " \u00B7 " + program));
         if (!plot->write(options.plot, error)) return fail(error);
+        const PitchPlot::Summary summary = plot->summary();
+        if (!std::isnan(summary.inputCents) && !std::isnan(summary.outputCents))
+            std::printf("pitch off the scale's notes: input %.0f cents, output %.0f cents "
+                        "(median over %.1f s of pitch)\n",
+                        summary.inputCents, summary.outputCents, summary.voicedSeconds);
     }
     if (!writer.commit(error)) return fail(error);
     return 0;

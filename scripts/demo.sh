@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The demo: corrects the bundled demo voice with the factory preset "Snappy C Major",
+# through the built Zindra.so and the zindra command, and draws the pitch before and after.
+#
+#   scripts/demo.sh BUILD_DIR [OUT_DIR]
+#
+# BUILD_DIR is a configured and built tree (build.sh demo passes build/default); OUT_DIR
+# defaults to out/ in the project. Writes OUT_DIR/demo-corrected.wav and
+# OUT_DIR/demo-pitch.png.
+set -euo pipefail
+
+if (($# < 1 || $# > 2)); then
+    echo "usage: scripts/demo.sh BUILD_DIR [OUT_DIR]" >&2
+    exit 2
+fi
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "$1" && pwd)
+OUT=${2:-$ROOT/out}
+ZINDRA=$BUILD/tools/zindra/zindra
+PLUGIN=$BUILD/plugin/Zindra.so
+VOICE=$ROOT/examples/demo-voice.wav
+PRESET="Snappy C Major"
+
+for file in "$ZINDRA" "$PLUGIN"; do
+    if [[ ! -e $file ]]; then
+        echo "demo: $file is missing; build the tree first (./build.sh demo)" >&2
+        exit 1
+    fi
+done
+mkdir -p "$OUT"
+
+# The command prints one line about the pitch (how far from the scale's notes the input
+# and the output are); everything else it has to say goes to standard error.
+summary=$("$ZINDRA" process "$VOICE" "$OUT/demo-corrected.wav" --plugin "$PLUGIN" \
+    --preset "$PRESET" --compensate --plot "$OUT/demo-pitch.png")
+
+shown() { # a path relative to the current folder when it lies below it
+    local path=$1
+    [[ $path == "$PWD"/* ]] && path=${path#"$PWD"/}
+    echo "$path"
+}
+echo
+echo "Corrected voice: $(shown "$OUT/demo-corrected.wav")"
+echo "Pitch plot:      $(shown "$OUT/demo-pitch.png")"
+echo "Summary:         \"$PRESET\" on the demo voice; $summary"
