@@ -1,0 +1,138 @@
+// Frame times of the product's editor, headless, on the shipped skin built
+// by the product's skin builder for a Zindra effect, with the pitch graph
+// full of a sung phrase (corrected in C major).
+//
+//   GraphColumnFrame   the pass after one new graph column: the graph
+//                      repaints over its restored background, every other
+//                      control finds nothing to do. The audio that makes the
+//                      column is processed outside the timing.
+//   FullRepaintPage1   a full repaint of the main page: background image,
+//                      the graph and every control.
+//
+// Goals: a graph frame under 1 ms, a full repaint under 5 ms.
+
+#include "controls/ZindraGraph.h"
+#include "editor/KEditor.h"
+#include "editor/KEditorSkin.h"
+#include "editor/KEditorWindow.h"
+#include "engine/VoiceSignal.h"
+#include "plugin/Zindra.h"
+#include "plugin/ZindraSkinBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace Kovra;
+
+namespace
+{
+
+constexpr double kRate = 44100.0;
+
+VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterGetSampleRate) return VstIntPtr(kRate);
+    return 0;
+}
+
+// An open editor whose graph holds six seconds of the sung phrase.
+class ProductEditor
+{
+public:
+    ProductEditor() : mEffect(&quietHost), mVoice(ZindraTest::VoiceSignal::render(kRate))
+    {
+        mEffect.setProgram(1); // "Subtle C Major"
+        ZindraSkinBuilder builder(&mEffect);
+        mEditor = builder.buildEditor("ZindraSkin.txt");
+        mEffect.setEditor(mEditor);
+        if (mEditor == nullptr || !mEditor->openHeadless()) return;
+        mWindow = mEditor->getWindow();
+        const size_t sixSeconds = size_t(kRate * 6.0);
+        while (mAt < sixSeconds)
+            processSamples(4096);
+        mWindow->drawFrame();
+    }
+
+    bool valid() const { return mWindow != nullptr; }
+    KEditorWindow& window() { return *mWindow; }
+    KEditorSkin& skin() { return *mEditor->getSkin(); }
+    const PitchHistory& history() const { return mEffect.engine().pitchHistory(); }
+
+    // The phrase, looped, in blocks of up to 512 samples.
+    void processSamples(size_t count)
+    {
+        double* inputs[2] = {mIn, mIn};
+        double* outputs[2] = {mOutLeft, mOutRight};
+        while (count > 0)
+        {
+            const size_t n = std::min<size_t>(count, kBlock);
+            for (size_t i = 0; i < n; ++i)
+                mIn[i] = mVoice[(mAt + i) % mVoice.size()];
+            mEffect.processDoubleReplacing(inputs, outputs, VstInt32(n));
+            mAt += n;
+            count -= n;
+        }
+    }
+
+    // Processes until the history has completed one more column.
+    void nextColumn()
+    {
+        const int32_t columns = history().columnCount();
+        while (history().columnCount() == columns)
+            processSamples(size_t(history().samplesPerColumn()));
+    }
+
+private:
+    static constexpr size_t kBlock = 512;
+
+    Zindra mEffect;
+    std::vector<double> mVoice;
+    KEditor* mEditor = nullptr; // owned by the effect
+    KEditorWindow* mWindow = nullptr;
+    size_t mAt = 0;
+    double mIn[kBlock] = {};
+    double mOutLeft[kBlock] = {};
+    double mOutRight[kBlock] = {};
+};
+
+void GraphColumnFrame(benchmark::State& state)
+{
+    ProductEditor editor;
+    if (!editor.valid())
+    {
+        state.SkipWithError("the product editor did not open");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        editor.nextColumn();
+        state.ResumeTiming();
+        editor.window().drawFrame();
+    }
+}
+BENCHMARK(GraphColumnFrame)->Unit(benchmark::kMicrosecond);
+
+void FullRepaintPage1(benchmark::State& state)
+{
+    ProductEditor editor;
+    if (!editor.valid())
+    {
+        state.SkipWithError("the product editor did not open");
+        return;
+    }
+    for (auto _ : state)
+    {
+        editor.skin().invalidateAll();
+        editor.window().drawFrame();
+    }
+}
+BENCHMARK(FullRepaintPage1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
