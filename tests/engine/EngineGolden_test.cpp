@@ -1,0 +1,251 @@
+// Golden runs of the whole correction engine over the voice-like phrase: a
+// fingerprint of every output sample and of the state that decides the next
+// ones (read delay, correction, modulation, pitch class, zone), and of the
+// pitch graph at the end. Any change to tracking, smoothing, the note map,
+// the shifter or the order of their steps changes a fingerprint; faster code
+// must leave every one of them as it is. ZINDRA_UPDATE_GOLDEN=1 rewrites the
+// golden file on purpose.
+
+#include "engine/CorrectionEngine.h"
+#include "engine/VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Kovra;
+using ZindraTest::VoiceSignal;
+
+namespace
+{
+
+// FNV-1a over the bit patterns of doubles.
+class Fingerprint
+{
+public:
+    void mix(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        mHash = (mHash ^ bits) * 1099511628211ull;
+    }
+    std::string text() const
+    {
+        char line[32];
+        std::snprintf(line, sizeof line, "%016llx", static_cast<unsigned long long>(mHash));
+        return line;
+    }
+
+private:
+    std::uint64_t mHash = 1469598103934665603ull;
+};
+
+// Pitch classes of C major: A, B, C, D, E, F, G.
+constexpr std::array<bool, 12> kCMajor = {true,  false, true, true,  false, true,
+                                          false, true,  true, false, true,  false};
+
+void mixState(Fingerprint& f, const CorrectionEngine& engine, double y)
+{
+    f.mix(y);
+    f.mix(engine.readDelay());
+    f.mix(engine.correction());
+    f.mix(engine.modulation());
+    f.mix(engine.pitchClass());
+    f.mix(static_cast<double>(engine.zoneIndex()));
+}
+
+void mixGraph(Fingerprint& f, const CorrectionEngine& engine)
+{
+    const PitchHistory& graph = engine.pitchHistory();
+    for (int32_t i = 0; i < graph.capacity(); ++i)
+    {
+        f.mix(graph.detected(i));
+        f.mix(graph.corrected(i));
+    }
+    f.mix(static_cast<double>(graph.columnCount()));
+}
+
+// The benchmark's run: C major with the effect's defaults, graph recording.
+std::string plainRun(double fs, bool silent)
+{
+    std::vector<double> input = VoiceSignal::render(fs);
+    if (silent) input.assign(input.size(), 0.0);
+    CorrectionEngine engine;
+    engine.setSampleRate(fs);
+    EngineSettings s;
+    s.noteEnabled = kCMajor;
+    engine.postSettings(s);
+    engine.setGraphEnabled(true);
+    Fingerprint f;
+    for (double x : input)
+        mixState(f, engine, engine.process(x));
+    mixGraph(f, engine);
+    return f.text();
+}
+
+// Large shifts: only A and C allowed, a threshold of six semitones, an
+// instant attack and a full bend of an octave up, so the read delay splices
+// hundreds of times and now and then runs into a limit and fades.
+std::string wideRun(int& splices, int& fades)
+{
+    const double fs = 44100;
+    const std::vector<double> input = VoiceSignal::render(fs);
+    CorrectionEngine engine;
+    engine.setSampleRate(fs);
+    EngineSettings s;
+    s.noteEnabled = {true,  false, false, true,  false, false,
+                     false, false, false, false, false, false};
+    s.threshold = 600;
+    s.attack = 0;
+    s.release = 20;
+    s.bendRange = 1200;
+    engine.postSettings(s);
+    engine.midiEvent(0xE0, 0x7F, 0x7F);
+    Fingerprint f;
+    splices = fades = 0;
+    double delay = engine.readDelay();
+    for (double x : input)
+    {
+        mixState(f, engine, engine.process(x));
+        if (engine.shifter().fadeGain() == 1)
+            ++fades; // a hard jump at this sample
+        else if (std::fabs(engine.readDelay() - delay) > 1.5)
+            ++splices;
+        delay = engine.readDelay();
+    }
+    return f.text();
+}
+
+// MIDI mode with notes, pitch bend and vibrato arriving between samples,
+// settings changing mid-phrase, a stretch of host bypass, the editor closing
+// and reopening, and a few non-finite input samples.
+std::string eventRun()
+{
+    const double fs = 48000;
+    std::vector<double> input = VoiceSignal::render(fs);
+    input[30000] = std::numeric_limits<double>::quiet_NaN();
+    input[30001] = std::numeric_limits<double>::infinity();
+    input[90000] = -std::numeric_limits<double>::infinity();
+    CorrectionEngine engine;
+    engine.setSampleRate(fs);
+    EngineSettings s;
+    s.midiMode = true;
+    s.bendRange = 200;
+    s.vibratoDepth = 50;
+    s.vibratoRate = 5.5;
+    s.speed = 6;
+    s.amount = 80;
+    engine.postSettings(s);
+    engine.setGraphEnabled(true);
+    Fingerprint f;
+    for (std::size_t n = 0; n < input.size(); ++n)
+    {
+        switch (n)
+        {
+        case 5000:
+            engine.midiEvent(0x90, 60, 100); // C
+            engine.midiEvent(0x91, 64, 90);  // E, another channel
+            engine.midiEvent(0xB0, 1, 90);   // mod wheel
+            break;
+        case 40000:
+            engine.midiEvent(0x90, 67, 100); // G
+            engine.midiEvent(0x80, 60, 0);
+            break;
+        case 60000:
+        {
+            EngineSettings t = s;
+            t.threshold = 40;
+            t.attack = 30;
+            t.release = 400;
+            t.calibration = 442;
+            t.minFrequency = 80;
+            t.maxFrequency = 900;
+            t.gate = -40;
+            engine.postSettings(t);
+            break;
+        }
+        case 80000:
+            engine.setBypass(true);
+            break;
+        case 95000:
+            engine.setBypass(false);
+            break;
+        case 110000:
+            engine.setGraphEnabled(false);
+            break;
+        case 130000:
+            engine.setGraphEnabled(true);
+            break;
+        case 150000:
+            engine.midiEvent(0xB0, 123, 0);
+            break; // all notes off
+        case 160000:
+            engine.midiEvent(0x90, 57, 100);
+            break; // A
+        default:
+            break;
+        }
+        if (n % 3000 == 0)
+        {
+            // A slow bend up and down over the whole phrase.
+            const int bend = 8192 + static_cast<int>(4000 * std::sin(n * 1e-5));
+            engine.midiEvent(0xE0, static_cast<uint8_t>(bend & 0x7F),
+                             static_cast<uint8_t>(bend >> 7 & 0x7F));
+        }
+        mixState(f, engine, engine.process(input[n]));
+    }
+    mixGraph(f, engine);
+    return f.text();
+}
+
+std::map<std::string, std::string> readGolden(const std::string& path)
+{
+    std::map<std::string, std::string> golden;
+    std::ifstream in(path);
+    std::string name, hash;
+    while (in >> name >> hash)
+        golden[name] = hash;
+    return golden;
+}
+
+} // namespace
+
+TEST(EngineGolden, RunsKeepTheirFingerprints)
+{
+    int splices = 0, fades = 0;
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"voice44", plainRun(44100, false)},
+        {"voice96", plainRun(96000, false)},
+        {"silence44", plainRun(44100, true)},
+        {"wide44", wideRun(splices, fades)},
+        {"events48", eventRun()},
+    };
+    const std::string path =
+        std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/CorrectionEngine.txt";
+    if (std::getenv("ZINDRA_UPDATE_GOLDEN"))
+    {
+        std::ofstream out(path);
+        for (const auto& [name, hash] : runs)
+            out << name << ' ' << hash << '\n';
+    }
+    const std::map<std::string, std::string> golden = readGolden(path);
+    for (const auto& [name, hash] : runs)
+    {
+        const auto it = golden.find(name);
+        ASSERT_NE(it, golden.end()) << name << " missing from " << path;
+        EXPECT_EQ(hash, it->second) << name;
+    }
+    EXPECT_GT(splices, 500) << "the wide run should splice often";
+    EXPECT_GT(fades, 0) << "the wide run should reach a delay limit";
+}
