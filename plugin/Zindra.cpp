@@ -110,6 +110,7 @@ void Zindra::setSampleRate(float newSampleRate)
     }
     // (A refused first rate starts the engine at the default rate.)
     KEffect::setSampleRate(float(mGoodSampleRate));
+    mPublishedRate.store(float(mGoodSampleRate), std::memory_order_relaxed);
     mEngine.setSampleRate(mGoodSampleRate);
     mMidiQueue.setup(this, MidiEventQueue::kDefaultCapacity);
     setInitialDelay(static_cast<VstInt32>(std::trunc(mEngine.nominalDelay())));

@@ -60,6 +60,8 @@ public:
                          float opt) override;
     // Sizes and resets the engine, sets the latency, applies the program.
     void setSampleRate(float newSampleRate) override;
+    // Readable from any thread (the editor shows it).
+    float getSampleRate() override { return mPublishedRate.load(std::memory_order_relaxed); }
     VstInt32 processEvents(VstEvents* events) override;
     bool canParameterBeAutomated(VstInt32 index) override;
     bool setBypass(bool onOff) override;
@@ -120,6 +122,7 @@ private:
     MidiEventQueue mMidiQueue;
     // The rate the engine runs at; refused rates leave it.
     double mGoodSampleRate = 44100.0;
+    std::atomic<float> mPublishedRate{44100.0f};
     // Counts applyParameters() calls, so that a caller whose record may have
     // been overtaken by an older one posts again (see applyParameters).
     std::atomic<uint64_t> mApplyCount{0};

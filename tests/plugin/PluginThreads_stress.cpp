@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -238,4 +239,36 @@ TEST(PluginThreads, ProcessingAutomationAndEditorReadsMeetWithoutRaces)
 
     dispatch(effMainsChanged, 0, 0);
     dispatch(effClose); // deletes the effect
+}
+
+// While nothing processes, the host may change the rate on one thread while
+// the editor's information label shows it on another.
+TEST(PluginThreads, RateChangesWhileTheEditorShowsTheRate)
+{
+    AudioEffect* created = createEffectInstance(&hostCallback);
+    ASSERT_NE(created, nullptr);
+    auto* zindra = static_cast<Zindra*>(created);
+    AEffect* e = created->getAeffect();
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+                e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, i % 2 == 0 ? 48000.0f : 44100.0f);
+            done.store(true);
+        });
+    std::thread editor(
+        [&]
+        {
+            char text[64];
+            while (!done.load())
+            {
+                zindra->expandInfoText(text, sizeof(text), "${SRate} Hz");
+                const std::string shown = text;
+                EXPECT_TRUE(shown == "48000 Hz" || shown == "44100 Hz") << shown;
+            }
+        });
+    host.join();
+    editor.join();
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
 }
