@@ -44,8 +44,8 @@ struct ArdourRun
     int status = -1;
     std::string output;
     std::string work;
-    std::vector<std::string> scan;                   // name, id, inputs, outputs, MIDI inputs
-    std::vector<std::string> plugin;                 // name, parameter count
+    std::vector<std::string> scan;                        // name, id, inputs, outputs, MIDI inputs
+    std::vector<std::string> plugin;                      // name, parameter count
     std::map<int, std::pair<std::string, double>> params; // index: name, normalised value
     std::map<int, std::string> programs;
     std::string loaded;
@@ -83,9 +83,9 @@ ArdourRun runArdour()
     run.work = pattern;
     char tone[32];
     std::snprintf(tone, sizeof(tone), "%.4f", kTone);
-    const std::string command = std::string("'") + ZINDRA_SOURCE_DIR + "/scripts/ardour-check.sh' '" +
-                                ZINDRA_PLUGIN_MODULE + "' '" + run.work + "' " + tone + " '" +
-                                kProgram + "' 2>&1";
+    const std::string command = std::string("'") + ZINDRA_SOURCE_DIR +
+                                "/scripts/ardour-check.sh' '" + ZINDRA_PLUGIN_MODULE + "' '" +
+                                run.work + "' " + tone + " '" + kProgram + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[512];
@@ -120,9 +120,8 @@ ArdourRun runArdour()
 void removeTree(const std::string& path)
 {
     nftw(
-        path.c_str(),
-        [](const char* name, const struct stat*, int, FTW*) { return remove(name); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+        path.c_str(), [](const char* name, const struct stat*, int, FTW*) { return remove(name); },
+        16, FTW_DEPTH | FTW_PHYS);
 }
 
 // A sound file's channels, whole.
