@@ -11,11 +11,6 @@ namespace Kovra
 
 namespace
 {
-// Input below this level counts as silence (-60 dB).
-constexpr double kSilenceLevel = 0.001;
-// Keeps the one-pole followers out of denormal numbers.
-constexpr double kAntiDenormal = 1e-18;
-
 // A settings record with every non-finite value (and a calibration that is
 // not a frequency) replaced by its default, so that no user value can make
 // the signal path non-finite.
@@ -99,6 +94,8 @@ void CorrectionEngine::setSampleRate(double fs)
 
     rebuildNoteMap();
     reset();
+    // Whatever was posted meanwhile is looked at before the first sample.
+    mRequestsSeen = mRequestCount.load(std::memory_order_relaxed) - 1;
 }
 
 void CorrectionEngine::reset()
@@ -129,11 +126,18 @@ void CorrectionEngine::reset()
 void CorrectionEngine::postSettings(const EngineSettings& settings)
 {
     mSettings.post(sanitized(settings));
+    announceRequest();
 }
 
 void CorrectionEngine::setBypass(bool on)
 {
     mBypassRequest.store(on, std::memory_order_relaxed);
+    announceRequest();
+}
+
+void CorrectionEngine::announceRequest()
+{
+    mRequestCount.fetch_add(1, std::memory_order_release);
 }
 
 void CorrectionEngine::setGraphEnabled(bool on)
@@ -145,14 +149,17 @@ void CorrectionEngine::setGraphEnabled(bool on)
         if (((request & 1) != 0) == on) return;
         next = (((request >> 1) + 1) << 1) | (on ? 1u : 0u);
     } while (!mGraphRequest.compare_exchange_weak(request, next, std::memory_order_relaxed));
+    announceRequest();
     // The audio thread clears the whole ring at its next sample; blanking
     // the readable columns now shows an empty graph at once, even while the
     // host is not processing.
     mGraph.blank();
 }
 
-inline void CorrectionEngine::adoptRequests()
+void CorrectionEngine::adoptRequests()
 {
+    // Everything posted before the count was raised is visible from here on.
+    mRequestsSeen = mRequestCount.load(std::memory_order_acquire);
     if (mSettings.take()) applySettings(mSettings.current());
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
     const uint32_t graph = mGraphRequest.load(std::memory_order_relaxed);
@@ -321,133 +328,11 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
 // ---------------------------------------------------------------------------
 // Per sample
 
-inline void CorrectionEngine::updatePitchClass(double period)
-{
-    if (period <= 0)
-    {
-        mPitchClass = kNoPitch;
-        return;
-    }
-    double raw;
-    if (period == mLastPeriod)
-        raw = mLastPitchClass; // the published period changes rarely: skip log and fmod
-    else
-    {
-        raw = pitchClassOfPeriod(period, mSampleRate, mCalibration);
-        mLastPeriod = period;
-        mLastPitchClass = raw;
-    }
-    if (mPitchClass == kNoPitch)
-    {
-        mPitchClass = raw;
-        return;
-    }
-    // Smooth along the shorter way round the circle of pitch classes.
-    if (raw < mPitchClass - 6)
-        raw += 12;
-    else if (raw > mPitchClass + 6)
-        raw -= 12;
-    mPitchClass += (raw - mPitchClass) * mPitchSmoothCoef;
-    if (mPitchClass < 0)
-        mPitchClass += 12;
-    else if (mPitchClass >= 12)
-        mPitchClass -= 12;
-}
-
 double CorrectionEngine::pitchClassOfPeriod(double period, double fs, double calibration)
 {
     double pc = std::fmod(12 * std::log2(fs / period / calibration), 12);
     if (pc < 0) pc += 12;
     return pc;
-}
-
-double CorrectionEngine::process(double x)
-{
-    adoptRequests();
-    // A non-finite sample would poison the tracker's filter and the
-    // histories for good; it costs one sample of silence instead.
-    if (!std::isfinite(x)) x = 0;
-
-    mTracker.process(x);
-    const double period = mTracker.period();
-    updatePitchClass(period);
-
-    mAudioHistory.push(x);
-    mPeriodHistory.push(period);
-    mPitchClassHistory.push(mPitchClass);
-
-    mSilenceCount = std::fabs(x) < kSilenceLevel ? mSilenceCount + 1 : 0;
-    mVibratoLfo.tick();
-
-    // Decisions follow the sample at the read point, the one being played.
-    const double delay = mShifter.readDelay();
-    auto at = static_cast<int64_t>(delay);
-    if (delay - static_cast<double>(at) >= 0.5) ++at;
-    const double readPeriod = mPeriodHistory.get(at);
-
-    if (readPeriod <= 0 || mBypass)
-    {
-        const double nominal = mShifter.nominalDelay();
-        if (delay != nominal && mSilenceCount >= std::max(nominal, delay))
-        {
-            // The whole delay line holds silence: return to rest unheard.
-            mShifter.setReadDelay(nominal);
-            mCorrection = 0;
-            mModulation = 0;
-            mSilenceCount = 0;
-        }
-        else
-        {
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
-            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
-        }
-        mZoneIndex = -1;
-        if (mGraphEnabled) mGraph.record(kNoPitch, kNoPitch);
-    }
-    else
-    {
-        const double p = mPitchClassHistory.get(at);
-        const double target = mNoteMap.lookup(p, mZoneIndex);
-        if (target == kNoTarget)
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
-        else
-            mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
-        mModulation += (mVibratoLfo.output() * mModWheel * mVibratoDepth + mPitchBend * mBendRange -
-                        mModulation) *
-                           mModulationCoef +
-                       kAntiDenormal;
-        if (mGraphEnabled)
-        {
-            if (p == kNoPitch)
-                mGraph.record(kNoPitch, kNoPitch);
-            else
-            {
-                double q = p + mCorrection + mModulation;
-                if (q < 0)
-                    q += 12;
-                else if (q >= 12)
-                    q -= 12;
-                mGraph.record(p, q);
-            }
-        }
-    }
-
-    // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
-    // polynomial power of two (no integer split: offsets stay well inside an
-    // octave). Held inside one sample either way, which only an offset of an
-    // octave or more would reach, so that no setting can carry the read
-    // point out of the history.
-    const double s = (mCorrection + mModulation) / 12;
-    double step = 1 - exp2Polynomial(s);
-    if (!(step >= -1.0))
-        step = -1.0;
-    else if (step > 1.0)
-        step = 1.0;
-
-    const double y = mShifter.render(step);
-    mShifter.adjustDelay(readPeriod, step, y);
-    mOutput = y;
-    return y;
 }
 
 } // namespace Kovra

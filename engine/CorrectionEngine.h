@@ -31,8 +31,12 @@
 #include "engine/SettingsMailbox.h"
 #include "engine/SineLfo.h"
 
+#include "engine/DspMath.h"
+
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace Kovra
@@ -124,7 +128,8 @@ public:
     // One MIDI event (status, data 1, data 2); the channel is ignored.
     void midiEvent(uint8_t status, uint8_t data1, uint8_t data2);
     // One mono input sample; returns the corrected sample (also output()).
-    double process(double x);
+    // Inline below: it runs for every sample.
+    [[gnu::always_inline]] inline double process(double x);
     double output() const { return mOutput; }
 
     // Adopts a settings record at once, in the order the effect applies its
@@ -163,10 +168,17 @@ public:
     bool graphEnabled() const { return mGraphEnabled; }
 
 private:
+    // Input below this level counts as silence (-60 dB).
+    static constexpr double kSilenceLevel = 0.001;
+    // Keeps the one-pole followers out of denormal numbers.
+    static constexpr double kAntiDenormal = 1e-18;
+
     void rebuildNoteMap();
     void publishHeldNotes();
-    inline void adoptRequests();
-    inline void updatePitchClass(double period);
+    void announceRequest();
+    // Takes the newest settings record, bypass and graph requests.
+    void adoptRequests();
+    [[gnu::always_inline]] inline void updatePitchClass(double period);
 
     // Histories of 100 ms, read at the shifter's delay.
     SampleHistory mAudioHistory;
@@ -211,11 +223,140 @@ private:
     // that a close and reopen between two samples still clears the graph.
     std::atomic<uint32_t> mGraphRequest{0};
     uint32_t mGraphRequestSeen = 0; // audio thread
+    // Raised after every hand-over, so that the audio thread looks at one
+    // counter per sample and at the requests only when it moved.
+    std::atomic<uint32_t> mRequestCount{0};
+    uint32_t mRequestsSeen = ~0u; // audio thread
 
     // Published for the editor.
     std::atomic<int32_t> mPublishedHeld[kPitchClasses] = {};
     std::atomic<uint32_t> mPublishedNotes{0}; // bit k: note switch k
     std::atomic<bool> mPublishedMidiMode{false};
 };
+
+// ---------------------------------------------------------------------------
+// The per-sample path.
+
+inline void CorrectionEngine::updatePitchClass(double period)
+{
+    if (period <= 0)
+    {
+        mPitchClass = kNoPitch;
+        return;
+    }
+    double raw;
+    if (period == mLastPeriod)
+        raw = mLastPitchClass; // the published period changes rarely: skip log and fmod
+    else
+    {
+        raw = pitchClassOfPeriod(period, mSampleRate, mCalibration);
+        mLastPeriod = period;
+        mLastPitchClass = raw;
+    }
+    if (mPitchClass == kNoPitch)
+    {
+        mPitchClass = raw;
+        return;
+    }
+    // Smooth along the shorter way round the circle of pitch classes.
+    if (raw < mPitchClass - 6)
+        raw += 12;
+    else if (raw > mPitchClass + 6)
+        raw -= 12;
+    mPitchClass += (raw - mPitchClass) * mPitchSmoothCoef;
+    if (mPitchClass < 0)
+        mPitchClass += 12;
+    else if (mPitchClass >= 12)
+        mPitchClass -= 12;
+}
+
+inline double CorrectionEngine::process(double x)
+{
+    if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
+    // A non-finite sample would poison the tracker's filter and the
+    // histories for good; it costs one sample of silence instead.
+    if (!std::isfinite(x)) x = 0;
+
+    mTracker.process(x);
+    const double period = mTracker.period();
+    updatePitchClass(period);
+
+    mAudioHistory.push(x);
+    mPeriodHistory.push(period);
+    mPitchClassHistory.push(mPitchClass);
+
+    mSilenceCount = std::fabs(x) < kSilenceLevel ? mSilenceCount + 1 : 0;
+    mVibratoLfo.tick();
+
+    // Decisions follow the sample at the read point, the one being played.
+    const double delay = mShifter.readDelay();
+    auto at = static_cast<int64_t>(delay);
+    if (delay - static_cast<double>(at) >= 0.5) ++at;
+    const double readPeriod = mPeriodHistory.get(at);
+
+    if (readPeriod <= 0 || mBypass)
+    {
+        const double nominal = mShifter.nominalDelay();
+        if (delay != nominal && mSilenceCount >= std::max(nominal, delay))
+        {
+            // The whole delay line holds silence: return to rest unheard.
+            mShifter.setReadDelay(nominal);
+            mCorrection = 0;
+            mModulation = 0;
+            mSilenceCount = 0;
+        }
+        else
+        {
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
+        }
+        mZoneIndex = -1;
+        if (mGraphEnabled) mGraph.record(kNoPitch, kNoPitch);
+    }
+    else
+    {
+        const double p = mPitchClassHistory.get(at);
+        const double target = mNoteMap.lookup(p, mZoneIndex);
+        if (target == kNoTarget)
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+        else
+            mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
+        mModulation += (mVibratoLfo.output() * mModWheel * mVibratoDepth + mPitchBend * mBendRange -
+                        mModulation) *
+                           mModulationCoef +
+                       kAntiDenormal;
+        if (mGraphEnabled)
+        {
+            if (p == kNoPitch)
+                mGraph.record(kNoPitch, kNoPitch);
+            else
+            {
+                double q = p + mCorrection + mModulation;
+                if (q < 0)
+                    q += 12;
+                else if (q >= 12)
+                    q -= 12;
+                mGraph.record(p, q);
+            }
+        }
+    }
+
+    // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
+    // polynomial power of two (no integer split: offsets stay well inside an
+    // octave). Held inside one sample either way, which only an offset of an
+    // octave or more would reach, so that no setting can carry the read
+    // point out of the history.
+    const double s = (mCorrection + mModulation) / 12;
+    double step = 1 - exp2Polynomial(s);
+    if (!(step >= -1.0))
+        step = -1.0;
+    else if (step > 1.0)
+        step = 1.0;
+
+    const double y = mShifter.render(step);
+    mShifter.adjustDelay(readPeriod, step, y);
+    mOutput = y;
+    return y;
+}
 
 } // namespace Kovra

@@ -54,7 +54,7 @@ public:
     // is updated otherwise. A kept zone's target is moved by an octave when
     // that brings it within 6 semitones of p. An index outside the current
     // map (for instance after a rebuild with fewer zones) counts as none.
-    double lookup(double p, std::int32_t& zone) const;
+    inline double lookup(double p, std::int32_t& zone) const;
 
     int count() const { return mCount; }
     const NoteZone& entry(int i) const { return mZones[i]; }
@@ -65,5 +65,32 @@ private:
     NoteZone mZones[kMaxZones] = {};
     std::int32_t mCount = 0;
 };
+
+inline double NoteMap::lookup(double p, std::int32_t& zone) const
+{
+    const std::int32_t z = zone;
+    if (z >= 0 && z < mCount && mZones[z].mTarget != kNoTarget)
+    {
+        // The previous zone's lower edge; zone 0's lies below the octave copy
+        // of the last built zone.
+        const double lower = z >= 1 ? mZones[z - 1].mBound : mZones[mCount - 2].mBound - 12;
+        if (p <= mZones[z].mBound + kHysteresis && p >= lower - kHysteresis)
+        {
+            double target = mZones[z].mTarget;
+            if (target - p > 6)
+                target -= 12;
+            else if (p - target > 6)
+                target += 12;
+            return target;
+        }
+    }
+    // The first zone whose bound reaches p; the last zone takes anything
+    // beyond (p outside [0, 12), which the engine never asks for).
+    std::int32_t i = 0;
+    while (i < mCount - 1 && mZones[i].mBound < p)
+        ++i;
+    zone = i;
+    return mZones[i].mTarget;
+}
 
 } // namespace Kovra

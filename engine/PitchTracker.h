@@ -62,7 +62,7 @@ public:
 
     // One input sample; afterwards estimate() is the period found at this
     // sample, or 0. Inline below: it runs for every input sample.
-    void analyse(double x);
+    [[gnu::always_inline]] inline void analyse(double x);
 
     double estimate() const { return mEstimate; }
     // Samples of signal the estimate rests on.
@@ -154,7 +154,7 @@ public:
     void setSpeed(int s);
 
     // One input sample; afterwards period() is the published period.
-    void process(double x);
+    [[gnu::always_inline]] inline void process(double x);
 
     // The published period in samples; 0 = no pitch.
     double period() const { return mPeriod; }

@@ -1,0 +1,53 @@
+// One pass of the correction engine over the voice-like phrase (or silence),
+// for counting instructions per sample under callgrind, whose counts stay
+// steady on a loaded machine where timings do not:
+//
+//   valgrind --tool=callgrind --toggle-collect='*countedRun*'
+//            --callgrind-out-file=engine.out bench/engine_count voice 44100
+//
+// (one command line)
+//
+// The instructions collected divided by the sample count this prints are the
+// engine's instructions per sample. Same set-up as engine_bench.
+
+#include "engine/CorrectionEngine.h"
+#include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// The counted loop; kept out of line so that callgrind can collect it alone.
+[[gnu::noinline]] double countedRun(Kovra::CorrectionEngine& engine,
+                                    const std::vector<double>& input)
+{
+    double sum = 0;
+    for (double x : input)
+        sum += engine.process(x);
+    return sum;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool silent = argc > 1 && std::strcmp(argv[1], "silence") == 0;
+    const double fs = argc > 2 ? std::atof(argv[2]) : 44100;
+    std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
+    if (silent) input.assign(input.size(), 0.0);
+
+    Kovra::CorrectionEngine engine;
+    engine.setSampleRate(fs);
+    Kovra::EngineSettings s;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    engine.postSettings(s);
+    engine.setGraphEnabled(true);
+
+    const double sum = countedRun(engine, input);
+    std::printf("%zu samples (checksum %.17g)\n", input.size(), sum);
+    return 0;
+}
