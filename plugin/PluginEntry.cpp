@@ -1,6 +1,8 @@
 #include "plugin/PluginEntry.h"
 
+#include "editor/KEditor.h"
 #include "plugin/Zindra.h"
+#include "plugin/ZindraSkinBuilder.h"
 
 #include <atomic>
 #include <memory>
@@ -31,12 +33,15 @@ AudioEffect* createPlugin(audioMasterCallback audioMaster, const char* /*product
     // the editor frees the effect.
     auto effect = std::make_unique<Zindra>(audioMaster);
 
-    // The editor: the product's skin builder turns the embedded skin
-    // (skinResourceName) into a KEditor and the effect installs it with
-    // setEditor(), which also sets effFlagsHasEditor. Until the builder
-    // exists the effect has no editor; a skin that cannot be built leaves it
-    // the same way, and it still processes audio.
-    static_cast<void>(skinResourceName);
+    // The editor: the product's skin builder turns the embedded skin into a
+    // KEditor and the effect installs it with setEditor(), which also sets
+    // effFlagsHasEditor. A skin that cannot be built leaves the effect
+    // without an editor; it still processes audio.
+    {
+        ZindraSkinBuilder builder(effect.get());
+        if (KEditor* editor = builder.buildEditor(skinResourceName))
+            effect->setEditor(editor);
+    }
 
     return effect.release();
 }

@@ -103,9 +103,20 @@ TEST_F(PluginRecord, FieldsAsTheHostReadsThem)
     EXPECT_NE(e->object, nullptr);
     EXPECT_NE(e->processReplacing, nullptr);
     EXPECT_NE(e->processDoubleReplacing, nullptr);
-    // No editor until the skin builder installs one.
-    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing);
+    // The shipped skin builds, so the editor is installed.
+    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsHasEditor);
     EXPECT_EQ(e->initialDelay, 442);
+}
+
+TEST_F(PluginRecord, EditorRectIsTheSkinSize)
+{
+    ERect* rect = nullptr;
+    EXPECT_EQ(mPlugin.dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 425);
+    EXPECT_EQ(rect->right, 550);
 }
 
 TEST_F(PluginRecord, IdentityAndCategory)
@@ -143,13 +154,14 @@ TEST_F(PluginRecord, CapabilityAnswers)
         {"2in2out", 1},
         {"2in4out", -1},
         {"8in8out", -1},
-        {"hasCockosViewAsConfig", -1}, // no editor
+        {"hasCockosViewAsConfig", 0xbeef0000}, // answered because there is an editor
         {"conformsToWindowRules", 0},
         {"Bypass", 0}, // texts are compared exactly
         {"", 0},
     };
+    // canDo answers are 32-bit; hosts test the Cockos answer by its low bits.
     for (const auto& c : cases)
-        EXPECT_EQ(mPlugin.canDo(c.text), c.answer) << c.text;
+        EXPECT_EQ(mPlugin.canDo(c.text) & 0xffffffff, c.answer & 0xffffffff) << c.text;
 }
 
 TEST(PluginLatency, FollowsTheSampleRate)
