@@ -63,9 +63,10 @@ void paintExtremes(KCanvas& canvas, int x, double lo, double hi, double gain, in
     int top = 0;
     int bottom = 0;
     if (!rowOf(hi, gain, mid, h, &top) || !rowOf(lo, gain, mid, h, &bottom)) return;
-    // A column read while it was written may hold a minimum above its
-    // maximum for one frame.
-    if (top > bottom) std::swap(top, bottom);
+    // A minimum above the maximum is no span: a column of nothing but NaN
+    // keeps the open extremes, and a column read while it is written may
+    // mix old and new values for one frame.
+    if (top > bottom) return;
     canvas.drawLine(colour, x + 0.5, double(top), x + 0.5, bottom + 1.0, 1.0);
 }
 

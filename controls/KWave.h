@@ -19,9 +19,9 @@
 //              resets the zoom to 1. The zoom belongs to the view: it is no
 //              parameter and is not saved.
 //
-// A published level that is NaN counts as 0; a history value that is NaN
-// draws nothing for its column. Every row is held to the view in doubles
-// before it becomes an integer, so infinities are safe too.
+// A published level that is NaN counts as 0. A history value that is NaN,
+// or a minimum above its maximum, draws nothing for that signal's column. Every row is held to the
+// view in doubles before it becomes an integer, so infinities are safe too.
 //
 // Threads: editor thread only. The history and the levels are read without
 // a lock while the audio thread writes them (KHistory, KPublishedValue.h).

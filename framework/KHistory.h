@@ -47,8 +47,10 @@ public:
     // Every column to 0, writing from the first column again, the open column
     // empty. The column count does not change.
     void clear();
-    // One sample of each signal. Before setup() (no ring) no column is ever
-    // stored.
+    // One sample of each signal. NaN samples take no part in the extremes:
+    // a column of nothing but NaN keeps its open extremes, the minimum above
+    // the maximum, which views draw as nothing. Before setup() (no ring) no
+    // column is ever stored.
     void push(double a, double b)
     {
         if (a < mCurMinA) mCurMinA = a;

@@ -153,6 +153,7 @@ inline std::string resourceLines()
            "AddResource grey RGBColour 90 90 90\n"
            "AddResource yellow RGBColour 255 255 0\n"
            "AddResource magenta RGBColour 255 0 255\n"
+           "AddResource clear RGBAColour 0 0 0 0\n"
            "AddResource zf DefFont 9 white NoFace\n";
 }
 
