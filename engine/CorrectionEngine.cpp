@@ -61,8 +61,12 @@ void CorrectionEngine::setSampleRate(double fs)
     mSampleRate = fs;
     const auto slots = static_cast<int64_t>(0.1 * fs + 1) + 1;
     mAudioHistory.resize(slots);
-    mPeriodHistory.resize(slots);
-    mPitchClassHistory.resize(slots);
+    if (slots > mTrackSize)
+    {
+        mTrack.reset();
+        mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(slots));
+        mTrackSize = slots;
+    }
     mGraph.setSampleRate(fs);
     mTracker.setSampleRate(fs);
     mVibratoLfo.init(fs);
@@ -101,8 +105,8 @@ void CorrectionEngine::setSampleRate(double fs)
 void CorrectionEngine::reset()
 {
     mAudioHistory.clear();
-    mPeriodHistory.clear();
-    mPitchClassHistory.clear();
+    std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+    mTrackWrite = 0;
     mGraph.clear();
     mTracker.reset();
     mVibratoLfo.reset();
@@ -111,8 +115,10 @@ void CorrectionEngine::reset()
     mShifter.reset();
     mCorrection = 0;
     mPitchClass = kNoPitch;
-    mSilenceCount = 0;
+    mClock = 0;
+    mLastSound = 0;
     mZoneIndex = -1;
+    updateKeptZone();
     mPitchBend = 0;
     mModWheel = 0;
     mModulation = 0;
@@ -247,11 +253,36 @@ std::array<bool, 12> CorrectionEngine::allowedNotes(bool midiMode,
 void CorrectionEngine::rebuildNoteMap()
 {
     mNoteMap.build(allowedNotes(mMidiMode, mNoteEnabled, mHeldNotes), mThreshold);
+    // The zone index outlives a rebuild; its zone now lies in the new map.
+    updateKeptZone();
     uint32_t notes = 0;
     for (int k = 0; k < kPitchClasses; ++k)
         notes |= mNoteEnabled[k] ? 1u << k : 0u;
     mPublishedNotes.store(notes, std::memory_order_relaxed);
     mPublishedMidiMode.store(mMidiMode, std::memory_order_relaxed);
+}
+
+void CorrectionEngine::updateKeptZone()
+{
+    // The note map keeps a zone with a target while the pitch class stays
+    // within the hysteresis of its edges; zone 0's lower edge lies below the
+    // octave copy of the last built zone.
+    const int32_t z = mZoneIndex;
+    const int count = mNoteMap.count();
+    if (z >= 0 && z < count && mNoteMap.entry(z).mTarget != kNoTarget)
+    {
+        const double lower =
+            z >= 1 ? mNoteMap.entry(z - 1).mBound : mNoteMap.entry(count - 2).mBound - 12;
+        mKeepLow = lower - NoteMap::kHysteresis;
+        mKeepHigh = mNoteMap.entry(z).mBound + NoteMap::kHysteresis;
+        mKeepTarget = mNoteMap.entry(z).mTarget;
+    }
+    else
+    {
+        mKeepLow = std::numeric_limits<double>::infinity();
+        mKeepHigh = -std::numeric_limits<double>::infinity();
+        mKeepTarget = kNoTarget;
+    }
 }
 
 void CorrectionEngine::publishHeldNotes()

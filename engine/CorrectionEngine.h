@@ -38,6 +38,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace Kovra
 {
@@ -175,15 +176,27 @@ private:
 
     void rebuildNoteMap();
     void publishHeldNotes();
+    // Works out the keep range of the zone in mZoneIndex.
+    void updateKeptZone();
+    [[gnu::always_inline]] inline double lookupTarget(double p);
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
     [[gnu::always_inline]] inline void updatePitchClass(double period);
 
-    // Histories of 100 ms, read at the shifter's delay.
+    // Histories of 100 ms, read at the shifter's delay: the input, and the
+    // published period (0 = none) and smoothed pitch class (or -1) of each
+    // input sample. The latter two are only ever read at one delay, so they
+    // share a plain ring, side by side.
+    struct TrackPoint
+    {
+        double mPeriod;
+        double mPitchClass;
+    };
     SampleHistory mAudioHistory;
-    SampleHistory mPeriodHistory;     // published period per sample; 0 = none
-    SampleHistory mPitchClassHistory; // smoothed pitch class per sample, or -1
+    std::unique_ptr<TrackPoint[]> mTrack;
+    int64_t mTrackSize = 0;  // slots
+    int64_t mTrackWrite = 0; // slot of the newest point
     PitchHistory mGraph;
     PitchTracker mTracker;
     SineLfo mVibratoLfo;
@@ -198,10 +211,19 @@ private:
     double mAmount = 0;          // 0 ... 1
     std::array<bool, 12> mNoteEnabled = {};
     NoteMap mNoteMap;
-    double mSilenceCount = 0; // consecutive samples below 0.001
-    double mThreshold = 0;    // semitones
+    // Samples processed since the reset, and the last one at or above the
+    // silence level: the silence lasts mClock - mLastSound samples.
+    int64_t mClock = 0;
+    int64_t mLastSound = 0;
+    double mThreshold = 0; // semitones
     bool mBypass = false;
     int32_t mZoneIndex = -1;
+    // The range of pitch classes for which the lookup keeps zone mZoneIndex
+    // (its edges widened by the hysteresis), and its target; an empty range
+    // when the zone cannot be kept.
+    double mKeepLow = 0;
+    double mKeepHigh = 0;
+    double mKeepTarget = 0;
     int32_t mHeldNotes[kPitchClasses] = {};
     bool mMidiMode = false;
     double mPitchBend = 0;      // -1 ... 8191/8192
@@ -270,6 +292,24 @@ inline void CorrectionEngine::updatePitchClass(double period)
         mPitchClass -= 12;
 }
 
+inline double CorrectionEngine::lookupTarget(double p)
+{
+    // The zone used last, while p stays in it: the note map's hysteresis
+    // without a look at the map.
+    if (p <= mKeepHigh && p >= mKeepLow)
+    {
+        double target = mKeepTarget;
+        if (target - p > 6)
+            target -= 12;
+        else if (p - target > 6)
+            target += 12;
+        return target;
+    }
+    const double target = mNoteMap.lookup(p, mZoneIndex);
+    updateKeptZone();
+    return target;
+}
+
 inline double CorrectionEngine::process(double x)
 {
     if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
@@ -282,49 +322,62 @@ inline double CorrectionEngine::process(double x)
     updatePitchClass(period);
 
     mAudioHistory.push(x);
-    mPeriodHistory.push(period);
-    mPitchClassHistory.push(mPitchClass);
+    int64_t w = mTrackWrite + 1;
+    if (w == mTrackSize) w = 0;
+    mTrackWrite = w;
+    mTrack[w] = {period, mPitchClass};
 
-    mSilenceCount = std::fabs(x) < kSilenceLevel ? mSilenceCount + 1 : 0;
-    mVibratoLfo.tick();
+    const int64_t now = ++mClock;
+    if (!(std::fabs(x) < kSilenceLevel)) mLastSound = now;
+    mVibratoLfo.advance();
 
     // Decisions follow the sample at the read point, the one being played.
     const double delay = mShifter.readDelay();
     auto at = static_cast<int64_t>(delay);
     if (delay - static_cast<double>(at) >= 0.5) ++at;
-    const double readPeriod = mPeriodHistory.get(at);
+    int64_t slot = w - at;
+    if (slot < 0) slot += mTrackSize;
+    const TrackPoint point = mTrack[slot];
+    const double readPeriod = point.mPeriod;
 
     if (readPeriod <= 0 || mBypass)
     {
         const double nominal = mShifter.nominalDelay();
-        if (delay != nominal && mSilenceCount >= std::max(nominal, delay))
+        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
         {
             // The whole delay line holds silence: return to rest unheard.
             mShifter.setReadDelay(nominal);
             mCorrection = 0;
             mModulation = 0;
-            mSilenceCount = 0;
+            mLastSound = now;
         }
         else
         {
             mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
             mModulation -= mModulation * mModulationCoef + kAntiDenormal;
         }
-        mZoneIndex = -1;
+        if (mZoneIndex != -1)
+        {
+            mZoneIndex = -1;
+            updateKeptZone();
+        }
         if (mGraphEnabled) mGraph.record(kNoPitch, kNoPitch);
     }
     else
     {
-        const double p = mPitchClassHistory.get(at);
-        const double target = mNoteMap.lookup(p, mZoneIndex);
+        const double p = point.mPitchClass;
+        const double target = lookupTarget(p);
         if (target == kNoTarget)
             mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
         else
             mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
-        mModulation += (mVibratoLfo.output() * mModWheel * mVibratoDepth + mPitchBend * mBendRange -
-                        mModulation) *
-                           mModulationCoef +
-                       kAntiDenormal;
+        // Without the mod wheel or a depth the vibrato term is zero, and the
+        // sine need not be worked out.
+        const double vibrato = mModWheel != 0 && mVibratoDepth != 0
+                                   ? mVibratoLfo.sine() * mModWheel * mVibratoDepth
+                                   : 0.0;
+        mModulation +=
+            (vibrato + mPitchBend * mBendRange - mModulation) * mModulationCoef + kAntiDenormal;
         if (mGraphEnabled)
         {
             if (p == kNoPitch)

@@ -17,6 +17,8 @@ void PitchShifter::setSampleRate(double fs)
     mFadeGain = 0;
     // The crossfade lasts two thirds of minDelay: 89 samples, 2 ms.
     mFadeStep = 1 / (mMinDelay / 1.5);
+    mLowLimit = mMinDelay + 2;
+    mHighLimit = mMaxDelay - mMinDelay;
     reset();
 }
 
@@ -38,10 +40,8 @@ int PitchShifter::slopeAt(double d) const
     return 0;
 }
 
-bool PitchShifter::trySplice(double jump, double y)
+bool PitchShifter::spliceAt(double c, double y)
 {
-    const double c = mReadDelay + jump;
-    if (std::fabs(mAudio.readCubic(c) - y) >= 0.01) return false;
     const int dir = slopeAt(mReadDelay);
     if (dir == 0 || slopeAt(c) != dir) return false;
 

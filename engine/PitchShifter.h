@@ -13,6 +13,7 @@
 #include "engine/SampleHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Kovra
@@ -52,13 +53,13 @@ public:
     void adjustDelay(double period, double step, double y)
     {
         const double d = mReadDelay;
-        if (d <= mMinDelay + 2)
+        if (d <= mLowLimit)
         {
             // The read point has come too close to the newest input.
             startFade(d);
             mReadDelay = period > 0 ? d + period : mNominalDelay;
         }
-        else if (d >= mMaxDelay - mMinDelay)
+        else if (d >= mHighLimit)
         {
             // The read point is near the oldest history.
             startFade(d);
@@ -79,8 +80,14 @@ public:
         }
     }
     // Moves the read point by jump samples (positive = further back) if the
-    // waveform there continues y seamlessly; true when it did.
-    bool trySplice(double jump, double y);
+    // waveform there continues y seamlessly; true when it did. Most attempts
+    // fail at the first test, the value one period away, which stays inline.
+    bool trySplice(double jump, double y)
+    {
+        const double c = mReadDelay + jump;
+        if (std::fabs(mAudio.readCubic(c) - y) >= 0.01) return false;
+        return spliceAt(c, y);
+    }
 
     double readDelay() const { return mReadDelay; }
     void setReadDelay(double d) { mReadDelay = d; }
@@ -101,6 +108,8 @@ private:
     // +1 if the four samples around delay d rise strictly towards the
     // present, -1 if they fall strictly, 0 otherwise.
     int slopeAt(double d) const;
+    // The rest of trySplice() once the value at delay c matches y.
+    bool spliceAt(double c, double y);
     void startFade(double d)
     {
         mFadeDelay = d;
@@ -116,6 +125,8 @@ private:
     double mFadeDelay = 0;
     double mFadeGain = 0;
     double mFadeStep = 0;
+    double mLowLimit = 0;  // minDelay + 2: closest to the newest input
+    double mHighLimit = 0; // maxDelay - minDelay: closest to the oldest
 };
 
 } // namespace Kovra

@@ -84,7 +84,7 @@ void PeriodEstimator::reset()
     mEstimate = 0;
     mEstimateSpan = 0;
     mLastLag = 0;
-    mLastLagTimeout = 0;
+    mLastLagExpiry = kNever;
     mLastLagLow = 0;
     mLastLagHigh = 0;
     // Entry k starts at age burstWindow + k: old enough to pass the burst
@@ -98,7 +98,7 @@ void PeriodEstimator::reset()
     updateBurstEnd();
     mRisingCount = 0;
     mFallingCount = 0;
-    mQuietCount = 0;
+    mLastLoud = mNow;
 }
 
 void PeriodEstimator::setMinFrequency(double hz)
@@ -118,6 +118,14 @@ void PeriodEstimator::setGate(double dB)
     mGate = std::pow(10.0, dB / 20);
 }
 
+void PeriodEstimator::forgetLastLag()
+{
+    mLastLag = 0;
+    mLastLagLow = 0;
+    mLastLagHigh = 0;
+    mLastLagExpiry = kNever;
+}
+
 void PeriodEstimator::updateBurstEnd()
 {
     mBurstEnd = std::max(mRising[kBurstIndex], mFalling[kBurstIndex]) + mBurstWindow;
@@ -130,6 +138,8 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     times[0] = mNow;
     updateBurstEnd();
     auto ageOf = [&](int k) { return mNow - times[k]; };
+    // Consecutive filtered samples inside the gate, this one included.
+    const std::int64_t quiet = mNow - mLastLoud;
 
     double best = kNoScore;
     std::int64_t bestLag = 0;
@@ -150,7 +160,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
         {
             const std::int64_t l = ageOf(j);
             if (l > mMaxLag) break;
-            if (l < mMinLag || l <= mQuietCount) continue;
+            if (l < mMinLag || l <= quiet) continue;
             const MiddleRange& middle = mMiddleRange[l];
             while (i < j && ageOf(i) < middle.mLow)
                 ++i;
@@ -162,7 +172,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     {
         // Continuity: the spans right around the last one, while it is
         // remembered and longer than the quiet stretch.
-        if (mLastLag > mQuietCount)
+        if (mLastLag > quiet)
         {
             fromLast = false;
             const std::int64_t first = std::max(mLastLagLow, mLastLag - kContinuityReach);
@@ -179,7 +189,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
             // Octave check: the spans around half the winner, the octave
             // above, may win when they fit as well.
             const std::int64_t half = bestLag / 2;
-            if (half > mQuietCount && half >= mMinLag)
+            if (half > quiet && half >= mMinLag)
             {
                 bool inRange = false;
                 for (std::int64_t l = std::max(mMinLag, half - kOctaveReach);
@@ -206,7 +216,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     mLastLag = bestLag;
     mLastLagLow = static_cast<std::int64_t>(mEstimate / kQuarterTone + mEstimate + 0.5);
     mLastLagHigh = static_cast<std::int64_t>(kQuarterTone * mEstimate + mEstimate + 0.5);
-    mLastLagTimeout = mLastLagHigh;
+    mLastLagExpiry = mLastLagHigh > 0 ? mNow + mLastLagHigh : kNever;
 
     // Crossings at or beyond the accepted span are forgotten.
     for (int k = 0; k < n; ++k)
@@ -321,9 +331,14 @@ void PitchTracker::setSampleRate(double fs)
 void PitchTracker::reset()
 {
     PeriodEstimator::reset();
+    drop();
+}
+
+void PitchTracker::drop()
+{
     mCandidate = 0;
-    mAge = 0;
-    mHoldLeft = 0;
+    mAgeOrigin = 0;
+    mDropAt = kNever;
     mPeriod = 0;
     updateSettleAge();
 }
@@ -338,6 +353,9 @@ void PitchTracker::setSpeed(int s)
 void PitchTracker::updateSettleAge()
 {
     mSettleAge = static_cast<std::int64_t>(mCandidate * static_cast<double>(mSettleCycles));
+    // Published once the age reaches the settling age; publishing the same
+    // candidate again changes nothing.
+    mPublishAt = mCandidate > 0 ? mAgeOrigin + mSettleAge : kNever;
 }
 
 void PitchTracker::follow(double e)
@@ -345,8 +363,11 @@ void PitchTracker::follow(double e)
     const bool jumped =
         mCandidate == 0 || std::max(e, mCandidate) / std::min(e, mCandidate) >= kQuarterTone;
     mCandidate = e;
-    mHoldLeft = static_cast<std::int64_t>(static_cast<double>(mHoldCycles) * e * kFiveCents + 0.5);
-    if (jumped) mAge = estimateSpan(); // the pitch jumped: settling starts again
+    const auto hold =
+        static_cast<std::int64_t>(static_cast<double>(mHoldCycles) * e * kFiveCents + 0.5);
+    mDropAt = now() + hold;
+    // The pitch jumped: settling starts again, from the span of the estimate.
+    if (jumped) mAgeOrigin = now() - estimateSpan();
     updateSettleAge();
 }
 

@@ -24,6 +24,7 @@
 #include "engine/LowpassBiquad.h"
 #include "engine/SampleHistory.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,8 @@ public:
     static constexpr double kHighestFrequency = 2200;
     // Slots for the latest crossings of each direction; up to 23 are in use.
     static constexpr int kCrossings = 24;
+    // A sample time that never comes.
+    static constexpr std::int64_t kNever = INT64_MAX;
 
     PeriodEstimator() = default;
     PeriodEstimator(const PeriodEstimator&) = delete;
@@ -77,12 +80,15 @@ public:
     std::int64_t historySize() const { return mHistory.size(); }
     double gate() const { return mGate; }
     double sampleRate() const { return mSampleRate; }
+    // The sample clock: the number of samples analysed since the reset.
+    std::int64_t now() const { return mNow; }
 
 private:
     // The search at a crossing of one direction; times[k] is the sample time
     // of the k-th latest crossing of that direction.
     void searchPeriod(std::int64_t* times, std::int32_t& count);
     void updateBurstEnd();
+    void forgetLastLag();
     // Scores span l and keeps it in best/bestLag when it beats them; returns
     // whether it did and tells in fromLast whether l earned the bonus.
     bool tryLag(std::int64_t l, double& best, std::int64_t& bestLag, bool& fromLast) const;
@@ -105,9 +111,10 @@ private:
     double mEstimate = 0;
     std::int64_t mEstimateSpan = 0;
     // The span of the last estimate and the range around it that earns the
-    // continuity bonus, forgotten after lastLagTimeout samples.
+    // continuity bonus, forgotten lastLagHigh samples after the estimate: at
+    // the sample time mLastLagExpiry.
     std::int64_t mLastLag = 0;
-    std::int64_t mLastLagTimeout = 0;
+    std::int64_t mLastLagExpiry = kNever;
     std::int64_t mLastLagLow = 0;
     std::int64_t mLastLagHigh = 0;
 
@@ -116,9 +123,11 @@ private:
     // crossings only change at a crossing, so the time up to which the check
     // fires is worked out there.
     static constexpr int kBurstIndex = 7;
-    std::int64_t mBurstWindow = 0;   // trunc(7/2400 s), about 2.9 ms
-    std::int64_t mBurstEnd = 0;      // the lists are emptied while mNow <= mBurstEnd
-    std::int64_t mQuietCount = 0;    // consecutive filtered samples inside the gate
+    std::int64_t mBurstWindow = 0; // trunc(7/2400 s), about 2.9 ms
+    std::int64_t mBurstEnd = 0;    // the lists are emptied while mNow <= mBurstEnd
+    // The last filtered sample outside the gate: mNow - mLastLoud is the
+    // number of consecutive samples inside it.
+    std::int64_t mLastLoud = 0;
     std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
     std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
     // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
@@ -159,8 +168,10 @@ public:
     // The published period in samples; 0 = no pitch.
     double period() const { return mPeriod; }
     double candidate() const { return mCandidate; }
-    std::int64_t age() const { return mAge; }
-    std::int64_t holdLeft() const { return mHoldLeft; }
+    // Samples since the candidate last jumped by a quarter tone or more.
+    std::int64_t age() const { return mCandidate > 0 ? now() - mAgeOrigin : 0; }
+    // Samples before the candidate expires.
+    std::int64_t holdLeft() const { return mCandidate > 0 ? mDropAt - now() : 0; }
     std::int64_t settleCycles() const { return mSettleCycles; }
     std::int64_t holdCycles() const { return mHoldCycles; }
 
@@ -168,13 +179,18 @@ private:
     // Takes a new estimate as the candidate.
     void follow(double e);
     void updateSettleAge();
+    // No estimate for the whole hold time: the pitch is dropped.
+    void drop();
 
+    // The countdowns run on the estimator's sample clock: each is the time
+    // at which something happens, so samples in between only compare.
     std::int64_t mSettleCycles = 2;
     std::int64_t mHoldCycles = 2;
-    double mCandidate = 0;       // latest estimate being followed; 0 = none
-    std::int64_t mAge = 0;       // samples since the candidate last jumped a quarter tone
-    std::int64_t mHoldLeft = 0;  // samples before the candidate expires
-    std::int64_t mSettleAge = 0; // trunc(mCandidate * mSettleCycles)
+    double mCandidate = 0;            // latest estimate being followed; 0 = none
+    std::int64_t mAgeOrigin = 0;      // age = now - mAgeOrigin while there is a candidate
+    std::int64_t mDropAt = kNever;    // the candidate expires at this time
+    std::int64_t mSettleAge = 0;      // trunc(mCandidate * mSettleCycles)
+    std::int64_t mPublishAt = kNever; // the candidate is published at this time
     double mPeriod = 0;
 };
 
@@ -185,22 +201,17 @@ inline void PeriodEstimator::analyse(double x)
 {
     const double y = mFilter.process(x);
     mHistory.push(y);
-    ++mNow; // every crossing is now one sample older
+    const std::int64_t now = ++mNow; // every crossing is now one sample older
 
-    if (mLastLagTimeout > 0 && --mLastLagTimeout == 0)
-    {
-        mLastLag = 0;
-        mLastLagLow = 0;
-        mLastLagHigh = 0;
-    }
+    if (now == mLastLagExpiry) forgetLastLag();
 
-    if (mNow <= mBurstEnd)
+    if (now <= mBurstEnd)
     {
         mRisingCount = 0;
         mFallingCount = 0;
     }
 
-    mQuietCount = (-mGate < y && y < mGate) ? mQuietCount + 1 : 0;
+    if (!(std::fabs(y) < mGate)) mLastLoud = now;
 
     mEstimate = 0;
     mEstimateSpan = 0;
@@ -213,19 +224,8 @@ inline void PeriodEstimator::analyse(double x)
 
 inline void PitchTracker::process(double x)
 {
-    if (mCandidate > 0)
-    {
-        ++mAge;
-        if (mHoldLeft-- < 2)
-        {
-            // No estimate for the whole hold time: the pitch is dropped.
-            mCandidate = 0;
-            mAge = 0;
-            mHoldLeft = 0;
-            mPeriod = 0;
-            mSettleAge = 0;
-        }
-    }
+    // The time analyse() gives this sample.
+    if (now() + 1 >= mDropAt) drop();
 
     analyse(x);
 
@@ -233,7 +233,11 @@ inline void PitchTracker::process(double x)
 
     // After a jump the old period stays published until the new one has been
     // stable for settleCycles periods.
-    if (mCandidate > 0 && mAge >= mSettleAge) mPeriod = mCandidate;
+    if (now() >= mPublishAt)
+    {
+        mPeriod = mCandidate;
+        mPublishAt = kNever; // until the candidate changes
+    }
 }
 
 } // namespace Kovra

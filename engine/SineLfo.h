@@ -33,16 +33,26 @@ public:
     // after reset() and a new step gives sin(step).
     double tick()
     {
+        advance();
+        mOutput = sine();
+        return mOutput;
+    }
+    // tick() in two halves, for an owner that needs the sine only now and
+    // then: the phase moves every sample, the polynomial runs when asked.
+    void advance()
+    {
         mPhase += mIncrement;
         if (mPhase >= kTwoPi) mPhase -= kTwoPi;
+    }
+    // About sin(phase()): what tick() leaves in output().
+    double sine() const
+    {
         // A fit of -sin(x) on [-pi, pi] with x = phase - pi, so -(-sin) = sin(phase).
         const double x = mPhase - std::numbers::pi;
         const double x2 = x * x;
-        mOutput =
-            -x *
-            (0.9990123569996505 +
-             x2 * (-0.16562123457123723 + x2 * (0.007956574006381783 - 0.000145039006054745 * x2)));
-        return mOutput;
+        return -x * (0.9990123569996505 +
+                     x2 * (-0.16562123457123723 +
+                           x2 * (0.007956574006381783 - 0.000145039006054745 * x2)));
     }
 
     double output() const { return mOutput; }
