@@ -71,7 +71,7 @@ TEST_F(ControlFactoryTest, ReadsEveryArgumentKind)
     EXPECT_EQ(args.value(4), &mEffect.mLevel);
     EXPECT_EQ(args.value(5), nullptr);
     EXPECT_EQ(args.intValue(6), &mEffect.mCount);
-    EXPECT_EQ(static_cast<void*>(args.history(7)), static_cast<void*>(&mEffect.mHistoryStandIn));
+    EXPECT_EQ(static_cast<void*>(args.history(7)), static_cast<void*>(&mEffect.mHistory));
     EXPECT_EQ(args.command(8), 7);
     EXPECT_EQ(args.integer(9), -12);
     EXPECT_EQ(args.number(10), -INFINITY);

@@ -15,6 +15,7 @@
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
+#include "framework/KHistory.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "xp/ResourceReader.h"
 #include "xp/TokenReader.h"
@@ -90,8 +91,7 @@ public:
         mCommands.add(new KEffectCommand("SelectScale", 7));
         mFeatures.add(new KEffectFeature("Level", &mLevel));
         mFeatures.add(new KEffectFeature("Count", &mCount));
-        // Only the address of a history matters to the factory.
-        mFeatures.add(new KEffectFeature("Hist", reinterpret_cast<KHistory*>(&mHistoryStandIn)));
+        mFeatures.add(new KEffectFeature("Hist", &mHistory));
         getAeffect()->user = &mHost;
     }
 
@@ -109,7 +109,7 @@ public:
     int mApplied = 0;
     double mLevel = 0.0;
     int32_t mCount = 0;
-    double mHistoryStandIn = 0.0;
+    KHistory mHistory; // never set up: views bound to it draw nothing
 };
 
 // ---- Fixture controls --------------------------------------------------
