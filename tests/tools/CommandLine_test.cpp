@@ -61,6 +61,34 @@ TEST(CommandLine, DefaultsAndOtherCommands)
     EXPECT_EQ(o.command, Options::Command::Help);
 }
 
+TEST(CommandLine, SnapshotAndInstallForms)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"snapshot", "ed.png", "--page", "2", "--input=voice.wav", "--preset", "3",
+                       "--set", "CorThrsh=50", "--block", "128"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.command, Options::Command::Snapshot);
+    EXPECT_EQ(o.output, "ed.png");
+    EXPECT_EQ(o.input, "voice.wav");
+    EXPECT_EQ(o.page, 2);
+    EXPECT_EQ(o.preset, "3");
+    ASSERT_EQ(o.sets.size(), 1u);
+    EXPECT_EQ(o.block, 128);
+    ASSERT_TRUE(parse({"snapshot", "ed.png"}, o, error));
+    EXPECT_EQ(o.page, 0); // the editor's start page
+    EXPECT_EQ(o.input, "");
+
+    ASSERT_TRUE(parse({"install", "--plugin", "/x/Zindra.so"}, o, error));
+    EXPECT_EQ(o.command, Options::Command::Install);
+    EXPECT_EQ(o.folder, "");
+    EXPECT_EQ(o.plugin, "/x/Zindra.so");
+    ASSERT_TRUE(parse({"uninstall", "/opt/vst"}, o, error));
+    EXPECT_EQ(o.command, Options::Command::Uninstall);
+    EXPECT_EQ(o.folder, "/opt/vst");
+}
+
 struct BadArguments
 {
     const char* name;
@@ -106,6 +134,12 @@ const BadArguments kBad[] = {
     {"CompensateWithValue", {"process", "a.wav", "b.wav", "--compensate=yes"}, "takes no value"},
     {"InfoWithFile", {"info", "a.wav"}, "info takes no file"},
     {"InfoWithMidi", {"info", "--midi", "x.mid"}, "applies only to process"},
+    {"SnapshotSameFile", {"snapshot", "a.png", "--input", "a.png"}, "must differ"},
+    {"SnapshotPageText", {"snapshot", "a.png", "--page", "main"}, "bad page 'main'"},
+    {"SnapshotEmptyInput", {"snapshot", "a.png", "--input="}, "option --input needs a file name"},
+    {"SnapshotWithMidi", {"snapshot", "a.png", "--midi", "x.mid"}, "applies only to process"},
+    {"InstallWithBlock", {"install", "--block", "64"}, "applies only to process and snapshot"},
+    {"UninstallTwoFolders", {"uninstall", "a", "b"}, "uninstall takes one folder at most: b"},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,6 +19,8 @@ namespace
 constexpr long kMaxBlock = 65536;
 constexpr double kMinRate = 1000.0;
 constexpr double kMaxRate = 768000.0;
+// More pages than any editor has; the editor itself tells how many it has.
+constexpr long kMaxPage = 1000;
 
 bool parseInt(const std::string& text, long& out)
 {
@@ -59,8 +62,197 @@ const char* usageText()
            "      --plot OUT.png    draw detected and corrected pitch over time\n"
            "  zindra info [--rate HZ]\n"
            "      parameters, programs, latency and capabilities of the plug-in\n"
-           "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module\n";
+           "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--set ID=VALUE]...\n"
+           "                  [--input IN.wav] [--block N]\n"
+           "      the editor drawn into a PNG, without a window; with --input after the\n"
+           "      file went through the effect, so the pitch graph shows it\n"
+           "  zindra install [DIR]\n"
+           "      copy Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst\n"
+           "  zindra uninstall [DIR]\n"
+           "      remove Zindra.so from that folder\n"
+           "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
+           "          process, info and install\n";
 }
+
+namespace
+{
+
+using Command = Options::Command;
+
+struct CommandName
+{
+    const char* name;
+    Command command;
+};
+
+constexpr CommandName kCommands[] = {
+    {"process", Command::Process},     {"info", Command::Info},
+    {"snapshot", Command::Snapshot},   {"install", Command::Install},
+    {"uninstall", Command::Uninstall},
+};
+
+const char* nameOf(Command command)
+{
+    for (const CommandName& entry : kCommands)
+        if (entry.command == command) return entry.name;
+    return "help";
+}
+
+// Each option, whether it takes a value, and the commands it applies to.
+struct OptionRule
+{
+    const char* name;
+    bool takesValue;
+    std::vector<Command> commands;
+};
+
+const std::vector<OptionRule>& optionRules()
+{
+    static const std::vector<OptionRule> kRules = {
+        {"--compensate", false, {Command::Process}},
+        {"--plugin", true, {Command::Process, Command::Info, Command::Install}},
+        {"--rate", true, {Command::Process, Command::Info}},
+        {"--block", true, {Command::Process, Command::Snapshot}},
+        {"--preset", true, {Command::Process, Command::Snapshot}},
+        {"--set", true, {Command::Process, Command::Snapshot}},
+        {"--midi", true, {Command::Process}},
+        {"--plot", true, {Command::Process}},
+        {"--input", true, {Command::Snapshot}},
+        {"--page", true, {Command::Snapshot}},
+    };
+    return kRules;
+}
+
+// "process", "process and snapshot", "process, info and install".
+std::string commandList(const std::vector<Command>& commands)
+{
+    std::string list;
+    for (size_t i = 0; i < commands.size(); ++i)
+    {
+        if (i > 0) list += i + 1 == commands.size() ? " and " : ", ";
+        list += nameOf(commands[i]);
+    }
+    return list;
+}
+
+// Stores one option's value; false with a reason.
+bool takeOption(const std::string& name, const std::string& value, Options& options,
+                std::string& error)
+{
+    if (name == "--compensate")
+        options.compensate = true;
+    else if (name == "--plugin")
+        options.plugin = value;
+    else if (name == "--rate")
+    {
+        if (!parseDouble(value, options.rate) || options.rate < kMinRate || options.rate > kMaxRate)
+        {
+            error = "bad sample rate '" + value + "' (1000 to 768000 Hz)";
+            return false;
+        }
+    }
+    else if (name == "--block")
+    {
+        long block = 0;
+        if (!parseInt(value, block) || block < 1 || block > kMaxBlock)
+        {
+            error = "bad block size '" + value + "' (1 to 65536 frames)";
+            return false;
+        }
+        options.block = static_cast<int>(block);
+    }
+    else if (name == "--page")
+    {
+        long page = 0;
+        if (!parseInt(value, page) || page < 1 || page > kMaxPage)
+        {
+            error = "bad page '" + value + "' (a page number from 1)";
+            return false;
+        }
+        options.page = static_cast<int>(page);
+    }
+    else if (name == "--preset")
+    {
+        if (value.empty())
+        {
+            error = "option --preset needs a program number or name";
+            return false;
+        }
+        options.preset = value;
+    }
+    else if (name == "--set")
+    {
+        const size_t split = value.find('=');
+        if (split == 0 || split == std::string::npos || split + 1 == value.size())
+        {
+            error = "bad --set '" + value + "' (use ID=VALUE)";
+            return false;
+        }
+        options.sets.emplace_back(value.substr(0, split), value.substr(split + 1));
+    }
+    else // the options that name a file
+    {
+        if (value.empty())
+        {
+            error = "option " + name + " needs a file name";
+            return false;
+        }
+        (name == "--midi" ? options.midi : name == "--plot" ? options.plot : options.input) = value;
+    }
+    return true;
+}
+
+// The files and folders after the command, by what the command takes.
+bool takeFiles(const std::vector<std::string>& files, Options& options, std::string& error)
+{
+    switch (options.command)
+    {
+    case Command::Process:
+        if (files.size() != 2)
+        {
+            error = files.size() < 2 ? "process needs an input and an output file"
+                                     : "too many files for process: " + files[2];
+            return false;
+        }
+        options.input = files[0];
+        options.output = files[1];
+        break;
+    case Command::Snapshot:
+        if (files.size() != 1)
+        {
+            error = files.empty() ? "snapshot needs the output file (OUT.png)"
+                                  : "too many files for snapshot: " + files[1];
+            return false;
+        }
+        options.output = files[0];
+        break;
+    case Command::Install:
+    case Command::Uninstall:
+        if (files.size() > 1)
+        {
+            error = std::string(nameOf(options.command)) + " takes one folder at most: " + files[1];
+            return false;
+        }
+        if (!files.empty()) options.folder = files[0];
+        return true;
+    case Command::Info:
+    case Command::Help:
+        if (!files.empty())
+        {
+            error = "info takes no file: " + files[0];
+            return false;
+        }
+        return true;
+    }
+    if (options.input == options.output)
+    {
+        error = "the output file must differ from the input file";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error)
 {
@@ -73,19 +265,22 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     const std::string command = argv[1];
     if (command == "help" || command == "--help" || command == "-h")
     {
-        options.command = Options::Command::Help;
+        options.command = Command::Help;
         return true;
     }
-    if (command == "process")
-        options.command = Options::Command::Process;
-    else if (command == "info")
-        options.command = Options::Command::Info;
-    else
+    bool known = false;
+    for (const CommandName& entry : kCommands)
+        if (command == entry.name)
+        {
+            options.command = entry.command;
+            known = true;
+        }
+    if (!known)
     {
-        error = "unknown command '" + command + "' (commands: process, info, help)";
+        error = "unknown command '" + command +
+                "' (commands: process, info, snapshot, install, uninstall, help)";
         return false;
     }
-    const bool processing = options.command == Options::Command::Process;
 
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i)
@@ -106,120 +301,37 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             arg = arg.substr(0, equals);
             inlineValue = true;
         }
-        const auto takeValue = [&]() -> bool
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : optionRules())
+            if (arg == candidate.name) rule = &candidate;
+        if (rule == nullptr)
         {
-            if (inlineValue) return true;
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (std::find(rule->commands.begin(), rule->commands.end(), options.command) ==
+            rule->commands.end())
+        {
+            error = "option " + arg + " applies only to " + commandList(rule->commands);
+            return false;
+        }
+        if (!rule->takesValue && inlineValue)
+        {
+            error = "option " + arg + " takes no value";
+            return false;
+        }
+        if (rule->takesValue && !inlineValue)
+        {
             if (i + 1 >= argc)
             {
                 error = "option " + arg + " needs a value";
                 return false;
             }
             value = argv[++i];
-            return true;
-        };
-        const auto processOnly = [&]() -> bool
-        {
-            if (!processing) error = "option " + arg + " applies only to process";
-            return processing;
-        };
-
-        if (arg == "--compensate")
-        {
-            if (!processOnly()) return false;
-            if (inlineValue)
-            {
-                error = "option --compensate takes no value";
-                return false;
-            }
-            options.compensate = true;
         }
-        else if (arg == "--plugin")
-        {
-            if (!takeValue()) return false;
-            options.plugin = value;
-        }
-        else if (arg == "--rate")
-        {
-            if (!takeValue()) return false;
-            if (!parseDouble(value, options.rate) || options.rate < kMinRate ||
-                options.rate > kMaxRate)
-            {
-                error = "bad sample rate '" + value + "' (1000 to 768000 Hz)";
-                return false;
-            }
-        }
-        else if (arg == "--block" || arg == "--preset" || arg == "--set" || arg == "--midi" ||
-                 arg == "--plot")
-        {
-            if (!processOnly() || !takeValue()) return false;
-            if (arg == "--block")
-            {
-                long block = 0;
-                if (!parseInt(value, block) || block < 1 || block > kMaxBlock)
-                {
-                    error = "bad block size '" + value + "' (1 to 65536 frames)";
-                    return false;
-                }
-                options.block = static_cast<int>(block);
-            }
-            else if (arg == "--preset")
-            {
-                if (value.empty())
-                {
-                    error = "option --preset needs a program number or name";
-                    return false;
-                }
-                options.preset = value;
-            }
-            else if (arg == "--set")
-            {
-                const size_t split = value.find('=');
-                if (split == 0 || split == std::string::npos || split + 1 == value.size())
-                {
-                    error = "bad --set '" + value + "' (use ID=VALUE)";
-                    return false;
-                }
-                options.sets.emplace_back(value.substr(0, split), value.substr(split + 1));
-            }
-            else if (arg == "--midi")
-                options.midi = value;
-            else
-                options.plot = value;
-            if (value.empty())
-            {
-                error = "option " + arg + " needs a file name";
-                return false;
-            }
-        }
-        else
-        {
-            error = "unknown option " + arg;
-            return false;
-        }
+        if (!takeOption(arg, value, options, error)) return false;
     }
-
-    if (processing)
-    {
-        if (files.size() != 2)
-        {
-            error = files.size() < 2 ? "process needs an input and an output file"
-                                     : "too many files for process: " + files[2];
-            return false;
-        }
-        options.input = files[0];
-        options.output = files[1];
-        if (options.input == options.output)
-        {
-            error = "the output file must differ from the input file";
-            return false;
-        }
-    }
-    else if (!files.empty())
-    {
-        error = "info takes no file: " + files[0];
-        return false;
-    }
-    return true;
+    return takeFiles(files, options, error);
 }
 
 std::string findPlugin(const Options& options, std::string& error)

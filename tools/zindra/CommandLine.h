@@ -17,11 +17,15 @@ struct Options
         Help,
         Process,
         Info,
+        Snapshot,
+        Install,
+        Uninstall,
     };
 
     Command command = Command::Help;
-    std::string input;
-    std::string output;
+    std::string input;                                     // process: IN; snapshot: --input
+    std::string output;                                    // process: OUT; snapshot: OUT.png
+    std::string folder;                                    // install, uninstall: DIR, or ""
     std::string plugin;                                    // --plugin; "" = the default search
     std::string preset;                                    // --preset, a number or a program name
     std::string midi;                                      // --midi
@@ -29,6 +33,7 @@ struct Options
     std::vector<std::pair<std::string, std::string>> sets; // --set ID=VALUE, in order
     int block = 512;                                       // --block
     double rate = 0.0;                                     // --rate; 0 = the input file's rate
+    int page = 0;                                          // --page; 0 = the editor's first
     bool compensate = false;
 };
 

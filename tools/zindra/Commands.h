@@ -11,6 +11,9 @@ namespace ZindraTool
 
 int runProcess(const Options& options);
 int runInfo(const Options& options, std::FILE* out);
+int runSnapshot(const Options& options);
+int runInstall(const Options& options);
+int runUninstall(const Options& options);
 
 // Reports `message` as the one error line of a failed run; returns 1.
 int fail(const std::string& message);

@@ -75,7 +75,17 @@ bool PluginHost::load(const std::string& path, std::string& error)
         unload();
         return false;
     }
+    return start(entry, path, error);
+}
 
+bool PluginHost::loadBuiltIn(VstPluginMainProc entry, const std::string& name, std::string& error)
+{
+    unload();
+    return start(entry, name, error);
+}
+
+bool PluginHost::start(VstPluginMainProc entry, const std::string& path, std::string& error)
+{
     tLoading = this;
     AEffect* created = entry(hostCallback);
     tLoading = nullptr;
@@ -89,7 +99,7 @@ bool PluginHost::load(const std::string& path, std::string& error)
     {
         // Not a record we can talk to; we cannot even close it.
         error = path + " returned no valid VST 2.4 effect";
-        dlclose(mModule);
+        if (mModule != nullptr) dlclose(mModule);
         mModule = nullptr;
         return false;
     }

@@ -1,6 +1,7 @@
-// Loads a VST 2.4 module and talks to its effect exactly as a host does: through the entry
-// point, the record's dispatcher and its processing entry. One PluginHost holds one module
-// with one effect; the destructor suspends, closes (the effect deletes itself) and unloads.
+// Loads a VST 2.4 module (or takes an entry point linked in) and talks to its effect exactly as a
+// host does: through the entry point, the record's dispatcher and its processing entry. One
+// PluginHost holds one module with one effect; the destructor suspends, closes (the effect deletes
+// itself) and unloads.
 //
 // The host side answers the effect's callbacks: version, sample rate, block size, names,
 // MIDI requests, transport position and capability questions of an offline host.
@@ -25,6 +26,9 @@ public:
     // Opens the module, calls its entry ("VSTPluginMain", or "main" of older modules) and
     // checks the record; then effOpen. False with a one-line reason in `error`.
     bool load(const std::string& path, std::string& error);
+    // The same with an entry point linked into this program; `name` stands for the module
+    // in messages.
+    bool loadBuiltIn(VstPluginMainProc entry, const std::string& name, std::string& error);
     bool isLoaded() const { return mEffect != nullptr; }
     AEffect* effect() const { return mEffect; }
 
@@ -88,6 +92,8 @@ private:
                                   void* ptr, float opt);
     VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
     std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const;
+    // Runs the entry point and checks its record; then effOpen.
+    bool start(VstPluginMainProc entry, const std::string& path, std::string& error);
     void unload();
 
     void* mModule = nullptr;

@@ -25,6 +25,16 @@ int main(int argc, char** argv)
     }
     case Options::Command::Info:
         return runInfo(options, stdout);
+    case Options::Command::Snapshot:
+    {
+        const int status = runSnapshot(options);
+        PitchPlot::releaseFontCaches();
+        return status;
+    }
+    case Options::Command::Install:
+        return runInstall(options);
+    case Options::Command::Uninstall:
+        return runUninstall(options);
     case Options::Command::Help:
         break;
     }

@@ -1,0 +1,273 @@
+// zindra install and uninstall end to end, under a temporary HOME: which folder they pick,
+// the copy itself, and the files they refuse to replace or remove. Also the build's own
+// install rule with a prefix and with DESTDIR.
+#include "tools/CommandRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using command::Folder;
+using command::slurp;
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") out.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return lstat(path.c_str(), &info) == 0;
+}
+
+class Install : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(mRoot.path().empty());
+        mkdir(mRoot.path("home").c_str(), 0755);
+        mkdir(mRoot.path("logs").c_str(), 0755);
+        mModule = slurp(ZINDRA_PLUGIN_MODULE);
+        ASSERT_GT(mModule.size(), 100000u);
+    }
+
+    // The command with HOME in the scratch folder and LXVST_PATH unset unless `environment`
+    // says otherwise; ROOT in arguments and settings stands for the scratch folder.
+    command::Run zindra(std::vector<std::string> args, std::vector<std::string> environment = {})
+    {
+        const auto expand = [&](std::string text)
+        {
+            for (size_t at; (at = text.find("ROOT")) != std::string::npos;)
+                text.replace(at, 4, mRoot.path());
+            return text;
+        };
+        for (std::string& arg : args)
+            arg = expand(arg);
+        std::vector<std::string> settings = {"-u LXVST_PATH", "-u ZINDRA_PLUGIN"};
+        if (std::find(environment.begin(), environment.end(), "-u HOME") == environment.end())
+            settings.push_back("HOME=" + mRoot.path("home"));
+        for (const std::string& setting : environment)
+            settings.push_back(expand(setting));
+        return command::zindra(args, settings, mRoot.path("logs"));
+    }
+
+    command::Run install(std::vector<std::string> args = {},
+                         std::vector<std::string> environment = {})
+    {
+        args.insert(args.begin(), {"install", "--plugin", ZINDRA_PLUGIN_MODULE});
+        return zindra(args, environment);
+    }
+
+    void expectOneErrorLine(const command::Run& run, const std::string& reason)
+    {
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("zindra: error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+
+    Folder mRoot;
+    std::string mModule;
+};
+
+TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
+{
+    const std::string target = mRoot.path("home/.vst/Zindra.so");
+    command::Run run = install();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "installed " + target + "\n");
+    EXPECT_EQ(slurp(target), mModule);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IXUSR, 0u) << "a module is an executable file";
+    // Only the module: the temporary copy is gone.
+    EXPECT_EQ(namesIn(mRoot.path("home/.vst")), std::vector<std::string>{"Zindra.so"});
+
+    // Again, over an older Zindra: replaced.
+    std::ofstream(target, std::ios::app) << "an older build";
+    run = install();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(target), mModule);
+
+    run = zindra({"uninstall"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "removed " + target + "\n");
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(exists(mRoot.path("home/.vst"))) << "the folder stays";
+
+    run = zindra({"uninstall"});
+    expectOneErrorLine(run, "no Zindra.so in " + mRoot.path("home/.vst"));
+}
+
+struct FolderCase
+{
+    const char* name;
+    std::vector<std::string> args;        // after "install" or "uninstall"
+    std::vector<std::string> environment; // ROOT = the scratch folder
+    const char* folder;                   // where the module goes, under ROOT
+};
+
+class InstallFolder : public Install, public ::testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(InstallFolder, IsTheOneTheRuleNames)
+{
+    const FolderCase& c = GetParam();
+    const std::string target = mRoot.path(c.folder) + "/Zindra.so";
+    command::Run run = install(c.args, c.environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(target), mModule);
+    EXPECT_EQ(run.out, "installed " + target + "\n");
+
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "uninstall");
+    run = zindra(args, c.environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(exists(target));
+}
+
+// clang-format off
+const FolderCase kFolders[] = {
+    {"HomeVstByDefault", {}, {}, "home/.vst"},
+    {"FirstFolderOfLxvstPath", {}, {"LXVST_PATH=ROOT/first:ROOT/second"}, "first"},
+    {"HomeWhenLxvstPathStartsEmpty", {}, {"LXVST_PATH=:ROOT/second"}, "home/.vst"},
+    {"GivenFolderFirstWithItsParents", {"ROOT/given/vst"}, {"LXVST_PATH=ROOT/first"}, "given/vst"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Rule, InstallFolder, ::testing::ValuesIn(kFolders),
+                         [](const ::testing::TestParamInfo<FolderCase>& entry)
+                         { return std::string(entry.param.name); });
+
+struct RefusalCase
+{
+    const char* name;
+    // Put into ROOT/vst/Zindra.so first: "text", "marker" (another plug-in), "folder", or "".
+    const char* existing;
+    std::vector<std::string> args; // the whole command line; ROOT = the scratch folder
+    std::vector<std::string> environment;
+    const char* reason;
+    int status;
+};
+
+class InstallRefuses : public Install, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(InstallRefuses, WithOneLineAndLeavesTheFolderAlone)
+{
+    const RefusalCase& c = GetParam();
+    const std::string folder = mRoot.path("vst");
+    const std::string target = folder + "/Zindra.so";
+    mkdir(folder.c_str(), 0755);
+    const std::string existing = c.existing;
+    if (existing == "text")
+        std::ofstream(target) << "somebody's notes";
+    else if (existing == "marker")
+        std::ofstream(target, std::ios::binary) << slurp(MARKER_PLUGIN);
+    else if (existing == "folder")
+        mkdir(target.c_str(), 0755);
+    const std::string before = existing == "folder" ? "" : slurp(target);
+
+    const command::Run run = zindra(c.args, c.environment);
+    std::string reason = c.reason;
+    if (reason.rfind("ROOT", 0) == 0) reason.replace(0, 4, mRoot.path());
+    if (c.status == 1)
+        expectOneErrorLine(run, reason);
+    else
+    {
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(run.out, "");
+    if (existing == "folder")
+    {
+        EXPECT_TRUE(exists(target + "/."));
+    }
+    else if (!existing.empty())
+    {
+        EXPECT_EQ(slurp(target), before);
+    }
+    EXPECT_EQ(namesIn(folder), existing.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"Zindra.so"});
+    EXPECT_FALSE(exists(mRoot.path("home/.vst")));
+}
+
+// clang-format off
+const RefusalCase kRefusals[] = {
+    {"ReplacingAForeignFile", "text", {"install", "--plugin", ZINDRA_PLUGIN_MODULE, "ROOT/vst"}, {}, "is not a Zindra module; left as it is", 1},
+    {"ReplacingAnotherPlugin", "marker", {"install", "--plugin", ZINDRA_PLUGIN_MODULE, "ROOT/vst"}, {}, "is not a Zindra module", 1},
+    {"ReplacingAFolder", "folder", {"install", "--plugin", ZINDRA_PLUGIN_MODULE, "ROOT/vst"}, {}, "is a folder", 1},
+    {"RemovingAForeignFile", "text", {"uninstall", "ROOT/vst"}, {}, "is not a Zindra module; left as it is", 1},
+    {"RemovingAnotherPlugin", "marker", {"uninstall"}, {"LXVST_PATH=ROOT/vst"}, "is not a Zindra module", 1},
+    {"InstallingAnotherPlugin", "", {"install", "--plugin", MARKER_PLUGIN, "ROOT/vst"}, {}, "is not the Zindra plug-in (it is Marker)", 1},
+    {"InstallingAMissingModule", "", {"install", "--plugin", "ROOT/none.so", "ROOT/vst"}, {}, "not found", 1},
+    {"FolderIsAFile", "text", {"install", "--plugin", ZINDRA_PLUGIN_MODULE, "ROOT/vst/Zindra.so"}, {}, "ROOT/vst/Zindra.so is not a folder", 1},
+    {"NoHomeNoLxvstPath", "", {"install", "--plugin", ZINDRA_PLUGIN_MODULE}, {"-u HOME"}, "neither LXVST_PATH nor HOME is set", 1},
+    {"TwoFolders", "", {"install", "ROOT/vst", "ROOT/other"}, {}, "takes one folder at most", 2},
+    {"UninstallWithAPlugin", "", {"uninstall", "--plugin", ZINDRA_PLUGIN_MODULE}, {}, "applies only to process, info and install", 2},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Files, InstallRefuses, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<RefusalCase>& entry)
+                         { return std::string(entry.param.name); });
+
+// The build tree's install rule puts the module under <prefix>/lib/vst, or under
+// ZINDRA_VST_DIR when the build sets one; DESTDIR goes in front of either.
+TEST(CMakeInstall, HonoursPrefixAndDestdir)
+{
+    Folder root;
+    const std::string folder = *ZINDRA_VST_DIR != 0 ? ZINDRA_VST_DIR : "lib/vst";
+    if (folder[0] == '/')
+        GTEST_SKIP() << "this build installs into " << folder << " whatever the prefix";
+    const std::string module = slurp(ZINDRA_PLUGIN_MODULE);
+    const auto cmakeInstall = [&](const std::string& environment, const std::string& prefix)
+    {
+        const std::string line = environment + " " + command::quoted(CMAKE_COMMAND) +
+                                 " --install " + command::quoted(ZINDRA_BINARY_DIR) + " --prefix " +
+                                 command::quoted(prefix) + " >" +
+                                 command::quoted(root.path("log")) + " 2>&1";
+        return std::system(line.c_str());
+    };
+
+    ASSERT_EQ(cmakeInstall("", root.path("prefix")), 0) << slurp(root.path("log"));
+    EXPECT_EQ(slurp(root.path("prefix/" + folder + "/Zindra.so")), module)
+        << slurp(root.path("log"));
+
+    ASSERT_EQ(cmakeInstall("DESTDIR=" + command::quoted(root.path("stage")), "/usr/local"), 0)
+        << slurp(root.path("log"));
+    EXPECT_EQ(slurp(root.path("stage/usr/local/" + folder + "/Zindra.so")), module)
+        << slurp(root.path("log"));
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// zindra install and zindra uninstall: the built module into the plug-in folder and out.
+#include "tools/zindra/Commands.h"
+#include "tools/zindra/Installer.h"
+#include "tools/zindra/PluginHost.h"
+
+namespace ZindraTool
+{
+
+namespace
+{
+
+// "Zndr", the unique id every Zindra effect reports.
+constexpr VstInt32 kZindraId = ('Z' << 24) | ('n' << 16) | ('d' << 8) | 'r';
+
+// The module about to be installed must start as a Zindra effect: a host would load it, so
+// we do too.
+bool isWorkingZindra(const std::string& path, std::string& error)
+{
+    PluginHost host;
+    if (!host.load(path, error)) return false;
+    if (host.uniqueId() != kZindraId)
+    {
+        error = path + " is not the Zindra plug-in (it is " + host.effectName() + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int runInstall(const Options& options)
+{
+    std::string error;
+    const std::string folder = installFolder(options.folder, error);
+    if (folder.empty()) return fail(error);
+    const std::string source = findPlugin(options, error);
+    if (source.empty()) return fail(error);
+    if (!isWorkingZindra(source, error)) return fail(error);
+    const ModuleInstaller installer(folder);
+    if (!installer.install(source, error)) return fail(error);
+    std::printf("installed %s\n", installer.target().c_str());
+    return 0;
+}
+
+int runUninstall(const Options& options)
+{
+    std::string error;
+    const std::string folder = installFolder(options.folder, error);
+    if (folder.empty()) return fail(error);
+    const ModuleInstaller installer(folder);
+    if (!installer.uninstall(error)) return fail(error);
+    std::printf("removed %s\n", installer.target().c_str());
+    return 0;
+}
+
+} // namespace ZindraTool

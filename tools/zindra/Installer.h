@@ -1,0 +1,44 @@
+// Putting Zindra.so where hosts look for plug-ins, and taking it away again.
+//
+// The folder is the one given, else the first folder of $LXVST_PATH (the variable Linux
+// hosts read for VST 2 plug-ins), else ~/.vst. The module is copied into a temporary file
+// in that folder and renamed over Zindra.so, so a host scanning meanwhile sees the old
+// module or the new one, never half of one. A file named Zindra.so that is not a Zindra
+// module is never replaced or removed.
+#pragma once
+
+#include <string>
+
+namespace ZindraTool
+{
+
+// The folder to install into or uninstall from; "" with a reason when none can be named.
+std::string installFolder(const std::string& given, std::string& error);
+
+// Whether `path` is a Zindra module: a shared object with the plug-in entry point that
+// carries the embedded factory presets. Looks at the bytes only; nothing is loaded.
+bool isZindraModule(const std::string& path);
+
+class ModuleInstaller
+{
+public:
+    static constexpr const char* kFileName = "Zindra.so";
+
+    explicit ModuleInstaller(const std::string& folder);
+
+    const std::string& target() const { return mTarget; }
+    // Copies `source` to target(), creating the folder when needed. False with a reason.
+    bool install(const std::string& source, std::string& error) const;
+    // Removes target(). False with a reason, also when there is nothing to remove.
+    bool uninstall(std::string& error) const;
+
+private:
+    bool makeFolder(std::string& error) const;
+    // False with a reason when target() exists and may not be replaced or removed.
+    bool targetIsOurs(std::string& error) const;
+
+    std::string mFolder;
+    std::string mTarget;
+};
+
+} // namespace ZindraTool

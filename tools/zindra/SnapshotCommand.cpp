@@ -1,0 +1,144 @@
+// zindra snapshot: the editor drawn into a PNG without any window.
+//
+// A host reaches a plug-in's editor only through a window of its own, so this command does
+// not load Zindra.so: the effect is linked into the program, created through the same entry
+// a host calls, and driven through its record like any plug-in (PluginHost). The editor
+// behind that record is then opened headless. It is opened before any sound is processed,
+// because the pitch graph records only while the editor is open; then the input goes
+// through the effect, and one frame of the chosen page is drawn and written.
+#include "editor/KEditor.h"
+#include "editor/KEditorSkin.h"
+#include "editor/KEditorWindow.h"
+#include "plugin/PluginEntry.h"
+#include "tools/zindra/AudioFile.h"
+#include "tools/zindra/Commands.h"
+#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/Settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace ZindraTool
+{
+
+namespace
+{
+
+// Rate and block of the effect when no sound file says otherwise.
+constexpr double kDefaultRate = 44100.0;
+
+// The built-in module's entry: what VSTPluginMain does in Zindra.so.
+AEffect* builtInEntry(audioMasterCallback audioMaster)
+{
+    try
+    {
+        ::AudioEffect* effect = Kovra::createEffectInstance(audioMaster);
+        return effect != nullptr ? effect->getAeffect() : nullptr;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+// The whole file through the effect, block by block, mono files into every input and the
+// outputs dropped; the effect stays resumed. False with a reason on a read error.
+bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
+{
+    const int inputs = std::max(host.numInputs(), 1);
+    const int fileChannels = reader.channels();
+    std::vector<std::vector<float>> fileBlock;
+    std::vector<std::vector<float>> in(static_cast<size_t>(inputs),
+                                       std::vector<float>(static_cast<size_t>(block)));
+    std::vector<std::vector<float>> out(static_cast<size_t>(std::max(host.numOutputs(), 1)),
+                                        std::vector<float>(static_cast<size_t>(block)));
+    std::vector<float*> inPointers, outPointers;
+    for (auto& channel : in)
+        inPointers.push_back(channel.data());
+    for (auto& channel : out)
+        outPointers.push_back(channel.data());
+
+    host.resume();
+    int64_t position = 0;
+    for (;;)
+    {
+        const int64_t got = reader.read(fileBlock, block);
+        if (got < 0)
+        {
+            error = "cannot read the input file";
+            return false;
+        }
+        if (got == 0) break;
+        for (int c = 0; c < inputs; ++c)
+            for (int64_t i = 0; i < got; ++i)
+                in[c][i] = fileBlock[c % fileChannels][i];
+        host.setPosition(position);
+        host.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(got));
+        position += got;
+    }
+    // Still resumed: suspending resets the effect, and with it the graph's history.
+    return true;
+}
+
+} // namespace
+
+int runSnapshot(const Options& options)
+{
+    std::string error;
+    AudioReader reader;
+    const bool withInput = !options.input.empty();
+    if (withInput && !reader.open(options.input, error)) return fail(error);
+    const double rate = withInput ? reader.sampleRate() : kDefaultRate;
+
+    PluginHost host;
+    host.setHostRate(rate, options.block);
+    if (!host.loadBuiltIn(&builtInEntry, "the built-in Zindra effect", error)) return fail(error);
+    host.configure(rate, options.block);
+    if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
+    for (const auto& [id, value] : options.sets)
+        if (!applySetting(host, id, value, error)) return fail(error);
+
+    ::AudioEffect* effect = ::AudioEffect::fromAeffect(host.effect());
+    auto* editor = effect != nullptr ? dynamic_cast<Kovra::KEditor*>(effect->getEditor()) : nullptr;
+    if (editor == nullptr || editor->getSkin() == nullptr)
+        return fail("the effect has no editor (its skin did not build)");
+    const int pages = editor->getSkin()->mPageCount;
+    if (options.page > pages)
+        return fail("no page " + std::to_string(options.page) + ": the editor has " +
+                    std::to_string(pages) + (pages == 1 ? " page" : " pages"));
+    if (!editor->openHeadless()) return fail("cannot open the editor without a window");
+
+    if (withInput && !feed(host, reader, options.block, error))
+    {
+        editor->close();
+        return fail(error + " " + options.input);
+    }
+    if (options.page > 0) editor->getSkin()->setPage(options.page);
+    Kovra::KEditorWindow* window = editor->getWindow();
+    bool drawn = window->drawFrame();
+
+    // Into a temporary file beside the target, renamed when complete.
+    int fd = -1;
+    const std::string temp = drawn ? createTempBeside(options.output, fd) : "";
+    if (drawn && temp.empty())
+    {
+        editor->close();
+        return fail("cannot create a file beside " + options.output + ": " + std::strerror(errno));
+    }
+    if (fd >= 0) close(fd);
+    drawn = drawn && window->writePng(temp.c_str());
+    editor->close();
+    if (!drawn)
+    {
+        if (!temp.empty()) unlink(temp.c_str());
+        return fail("cannot draw the editor into " + options.output);
+    }
+    return commitTempFile(temp, options.output, error) ? 0 : fail(error);
+}
+
+} // namespace ZindraTool
