@@ -67,7 +67,29 @@ public:
                      component(p, mImage->blue_mask)};
     }
 
+    // A colour as a window of this depth can show it: each component keeps
+    // the top bits its mask has room for.
+    Pixel asShown(uint8_t r, uint8_t g, uint8_t b) const
+    {
+        return Pixel{reduce(r, mImage->red_mask), reduce(g, mImage->green_mask),
+                     reduce(b, mImage->blue_mask)};
+    }
+
 private:
+    static int bitsOf(unsigned long mask)
+    {
+        int bits = 0;
+        for (; mask != 0; mask >>= 1)
+            bits += int(mask & 1);
+        return bits;
+    }
+    static uint8_t reduce(uint8_t value, unsigned long mask)
+    {
+        const int bits = bitsOf(mask);
+        if (bits >= 8 || bits == 0) return bits == 0 ? 0 : value;
+        const unsigned long top = value >> (8 - bits);
+        return uint8_t(top * 255 / ((1ul << bits) - 1));
+    }
     static uint8_t component(unsigned long pixel, unsigned long mask)
     {
         if (mask == 0) return 0;

@@ -93,7 +93,7 @@ int countMismatches(const WindowPixels& screen, const KOffscreenImage& image)
         {
             uint8_t rgba[4];
             image.getPixel(x, y, rgba);
-            n += screen.at(x, y) == Pixel{rgba[0], rgba[1], rgba[2]} ? 0 : 1;
+            n += screen.at(x, y) == screen.asShown(rgba[0], rgba[1], rgba[2]) ? 0 : 1;
         }
     return n;
 }
@@ -209,7 +209,7 @@ TEST_F(X11ViewTest, CloseRemovesTheChildAndReopenStartsAfresh)
     ASSERT_TRUE(screen.valid());
     // Page 1 again, repainted in full: background frame 0 outside the controls.
     const Rgba bg = platformBackground(0, 500, 400);
-    EXPECT_EQ(screen.at(500, 400), (Pixel{bg.r, bg.g, bg.b}));
+    EXPECT_EQ(screen.at(500, 400), screen.asShown(bg.r, bg.g, bg.b));
 }
 
 TEST_F(X11ViewTest, WindowShowsExactlyTheHeadlessFrame)
@@ -235,8 +235,7 @@ TEST_F(X11ViewTest, WindowShowsExactlyTheHeadlessFrame)
     ASSERT_TRUE(headless->openHeadless());
     headless->idle();
     EXPECT_EQ(countMismatches(screen, *headless->getWindow()->getImage()), 0);
-    const Pixel bar = screen.at(20 + 100, 90);
-    EXPECT_EQ(bar, (Pixel{0, 255, 0}));
+    EXPECT_EQ(screen.at(20 + 100, 90), screen.asShown(0, 255, 0));
 }
 
 TEST_F(X11ViewTest, ExposeRedrawsTheWindow)
