@@ -197,6 +197,7 @@ private:
     std::unique_ptr<TrackPoint[]> mTrack;
     int64_t mTrackSize = 0;  // slots
     int64_t mTrackWrite = 0; // slot of the newest point
+    int64_t mReadAt = 0;     // the read delay rounded, as of the last sample
     PitchHistory mGraph;
     PitchTracker mTracker;
     SineLfo mVibratoLfo;
@@ -331,12 +332,27 @@ inline double CorrectionEngine::process(double x)
     if (!(std::fabs(x) < kSilenceLevel)) mLastSound = now;
     mVibratoLfo.advance();
 
-    // Decisions follow the sample at the read point, the one being played.
+    // Decisions follow the sample at the read point, the one being played:
+    // the read delay rounded, halves away from zero. The delay comes out of
+    // the previous sample's long chain of arithmetic, but the whole sample it
+    // rounds to changes only every few dozen samples. The slot is worked out
+    // from the last sample's rounding and only checked against this one's,
+    // so that the processor need not wait for that chain.
     const double delay = mShifter.readDelay();
-    auto at = static_cast<int64_t>(delay);
-    if (delay - static_cast<double>(at) >= 0.5) ++at;
+    int64_t at = mReadAt;
     int64_t slot = w - at;
     if (slot < 0) slot += mTrackSize;
+    opaque(slot);
+    {
+        auto rounded = static_cast<int64_t>(delay);
+        if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
+        if (rounded != at) [[unlikely]]
+        {
+            mReadAt = rounded;
+            slot = w - rounded;
+            if (slot < 0) slot += mTrackSize;
+        }
+    }
     const TrackPoint point = mTrack[slot];
     const double readPeriod = point.mPeriod;
 

@@ -9,6 +9,19 @@
 namespace Kovra
 {
 
+// Hides a value's origin from the optimiser. Where a value is predicted
+// (from the last sample) and then checked, the optimiser would otherwise
+// use the freshly computed value it was checked against, which is equal but
+// comes late; the prediction lets the processor go on without waiting.
+template <typename T> inline void opaque(T& v)
+{
+    asm("" : "+r"(v));
+}
+inline void opaque(double& v)
+{
+    asm("" : "+x"(v));
+}
+
 // 4-point, third-order Hermite interpolation (Catmull-Rom form) between y0
 // (f = 0) and y1 (f = 1); ym1 and y2 are the outer neighbours.
 inline double cubicInterpolate(double ym1, double y0, double y1, double y2, double f)

@@ -36,8 +36,25 @@ public:
     // mixed with the fading voice while a fade runs.
     double render(double step)
     {
-        mReadDelay += step;
-        double y = mAudio.readCubic(mReadDelay);
+        const double d = mReadDelay + step;
+        mReadDelay = d;
+        // The read point's whole sample changes only every few dozen
+        // samples: the four samples around it and the whole sample as a
+        // double are taken from the last sample's and checked afterwards, so
+        // that only the fraction waits for the new delay.
+        std::int64_t i = mReadWhole;
+        double whole = static_cast<double>(i);
+        const double* p = mAudio.newest() - i;
+        opaque(p);
+        opaque(whole);
+        if (static_cast<std::int64_t>(d) != i) [[unlikely]]
+        {
+            i = static_cast<std::int64_t>(d);
+            mReadWhole = i;
+            whole = static_cast<double>(i);
+            p = mAudio.newest() - i;
+        }
+        double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
         if (mFadeGain > 0)
         {
             // The voice being faded out moves at the same rate as the main one.
@@ -125,8 +142,9 @@ private:
     double mFadeDelay = 0;
     double mFadeGain = 0;
     double mFadeStep = 0;
-    double mLowLimit = 0;  // minDelay + 2: closest to the newest input
-    double mHighLimit = 0; // maxDelay - minDelay: closest to the oldest
+    std::int64_t mReadWhole = 0; // trunc(readDelay) as of the last render
+    double mLowLimit = 0;        // minDelay + 2: closest to the newest input
+    double mHighLimit = 0;       // maxDelay - minDelay: closest to the oldest
 };
 
 } // namespace Kovra
