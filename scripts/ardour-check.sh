@@ -75,7 +75,7 @@ ZINDRA_ARDOUR_WORK=$WORK ZINDRA_ARDOUR_TONE=$TONE ZINDRA_ARDOUR_PROGRAM=$PROGRAM
     timeout 120 "$LUA" "$SCRIPTS/ardour-session.lua" >"$session_log" 2>&1 </dev/null || status=$?
 # The runner's own chatter (MIDI buffers, warnings) stays in the log; the script's lines
 # are printed.
-grep -E '^(plugin|param|program|loaded|latency|export|error:) ' "$session_log" || true
+grep -E '^(plugin|param|program|loaded|latency|export|restored|error:) ' "$session_log" || true
 if ((status != 0)); then
     echo "error: ardour7-lua ended with status $status; the end of its log:"
     tail -n 20 "$session_log" | sed 's/^/  /'

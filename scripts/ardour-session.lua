@@ -1,8 +1,10 @@
 -- Ardour's Lua session runner (ardour7-lua) drives Zindra the way a user would: a session
 -- on the silent "None (Dummy)" audio backend, a stereo track whose first insert plays a
 -- tone (Ardour's own SinGen Lua plug-in) and whose second insert is Zindra, a factory
--- program chosen from Ardour's preset list, and two exports of the master bus: the tone
--- before Zindra is inserted ("dry") and after ("wet").
+-- program chosen from Ardour's preset list, and exports of the master bus: the tone before
+-- Zindra is inserted ("dry"), after ("wet"), with the note A switched off through Ardour's
+-- control ("off"), and once more after the session was saved, closed and loaded again
+-- ("reloaded").
 --
 -- Run by scripts/ardour-check.sh, which sets up a private HOME and the plug-in scan. Reads
 --   ZINDRA_ARDOUR_WORK    folder for the session and the exported files
@@ -10,7 +12,8 @@
 --   ZINDRA_ARDOUR_PROGRAM the Zindra program to load, by name
 -- and prints what it found as lines of words that the test reads:
 --   plugin NAME PARAMETERS        param INDEX NAME VALUE        program INDEX NAME
---   loaded NAME                   latency SAMPLES               export dry|wet FILE
+--   loaded NAME                   latency SAMPLES               export KIND FILE
+--   restored INDEX VALUE          (the values Ardour holds after loading the session)
 -- A failure prints "error: ..." and leaves the runner with a non-zero status.
 
 local work = assert(os.getenv("ZINDRA_ARDOUR_WORK"), "ZINDRA_ARDOUR_WORK is not set")
@@ -33,18 +36,6 @@ backend:set_device_name("Silence")
 AudioEngine:set_sample_rate(rate)
 if AudioEngine:start(false) ~= 0 then fail("the audio engine does not start") end
 
-if not create_session(work .. "/session", "zindra", rate) then fail("cannot create a session") end
-local tracks = Session:new_audio_track(2, 2, nil, 1, "Voice", ARDOUR.PresentationInfo.max_order,
-	ARDOUR.TrackMode.Normal, true)
-if tracks:empty() then fail("cannot add a stereo track") end
-local track = tracks:front()
-
-local generator = ARDOUR.LuaAPI.new_luaproc(Session, "SinGen")
-if generator:isnil() then fail("Ardour's SinGen plug-in is missing") end
-if track:add_processor_by_index(generator, 0, nil, true) ~= 0 then fail("cannot insert SinGen") end
-ARDOUR.LuaAPI.set_processor_param(generator, 0, tone) -- Frequency
-ARDOUR.LuaAPI.set_processor_param(generator, 1, -12) -- Gain, dB
-
 local function export(kind)
 	local exporter = Session:simple_export()
 	exporter:set_folder(work .. "/export")
@@ -56,32 +47,79 @@ local function export(kind)
 	print("export " .. kind .. " " .. work .. "/export/" .. kind .. ".wav")
 end
 
-export("dry")
+-- The first session: everything up to the exports with and without the note A.
+local function firstSession()
+	if not create_session(work .. "/session", "zindra", rate) then fail("cannot create a session") end
+	local tracks = Session:new_audio_track(2, 2, nil, 1, "Voice", ARDOUR.PresentationInfo.max_order,
+		ARDOUR.TrackMode.Normal, true)
+	if tracks:empty() then fail("cannot add a stereo track") end
+	local track = tracks:front()
 
-local processor = ARDOUR.LuaAPI.new_plugin(Session, "Zindra", ARDOUR.PluginType.LXVST, "")
-if processor:isnil() then fail("Ardour does not know the plug-in Zindra") end
-if track:add_processor_by_index(processor, 1, nil, true) ~= 0 then fail("cannot insert Zindra") end
-local insert = processor:to_insert()
-local plugin = insert:plugin(0)
-print("plugin " .. plugin:name() .. " " .. plugin:parameter_count())
+	local generator = ARDOUR.LuaAPI.new_luaproc(Session, "SinGen")
+	if generator:isnil() then fail("Ardour's SinGen plug-in is missing") end
+	if track:add_processor_by_index(generator, 0, nil, true) ~= 0 then fail("cannot insert SinGen") end
+	ARDOUR.LuaAPI.set_processor_param(generator, 0, tone) -- Frequency
+	ARDOUR.LuaAPI.set_processor_param(generator, 1, -12) -- Gain, dB
 
-for preset in plugin:get_info():get_presets(false):iter() do
-	-- Ardour labels a program "INDEX - NAME" and keeps its number in the URI "VST:ID:INDEX".
-	local index = tonumber(preset.uri:match(":(%d+)$"))
-	print("program " .. index .. " " .. preset.label:gsub("^%d+ %- ", ""))
+	export("dry")
+
+	local processor = ARDOUR.LuaAPI.new_plugin(Session, "Zindra", ARDOUR.PluginType.LXVST, "")
+	if processor:isnil() then fail("Ardour does not know the plug-in Zindra") end
+	if track:add_processor_by_index(processor, 1, nil, true) ~= 0 then fail("cannot insert Zindra") end
+	local insert = processor:to_insert()
+	local plugin = insert:plugin(0)
+	print("plugin " .. plugin:name() .. " " .. plugin:parameter_count())
+
+	for preset in plugin:get_info():get_presets(false):iter() do
+		-- Ardour labels a program "INDEX - NAME" and keeps its number in the URI "VST:ID:INDEX".
+		local index = tonumber(preset.uri:match(":(%d+)$"))
+		print("program " .. index .. " " .. preset.label:gsub("^%d+ %- ", ""))
+	end
+
+	local chosen = plugin:preset_by_label(wanted)
+	if not chosen or not chosen.valid then fail("no program named " .. wanted) end
+	if not plugin:load_preset(chosen) then fail("cannot load the program " .. wanted) end
+	print("loaded " .. plugin:last_preset().label)
+
+	-- What Ardour's controls hold after the program change.
+	for i = 0, plugin:parameter_count() - 1 do
+		local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)
+		print(string.format("param %d %s %.6f", i, plugin:parameter_label(i), value))
+	end
+	print("latency " .. processor:signal_latency())
+
+	export("wet")
+
+	-- Note A ("Note00") off: the tone, a little flat of A, has nothing left to be pulled to.
+	ARDOUR.LuaAPI.set_processor_param(processor, 8, 0)
+	export("off")
+
+	if Session:save_state("", false, false, false, false, false) ~= 0 then fail("cannot save the session") end
 end
 
-local chosen = plugin:preset_by_label(wanted)
-if not chosen or not chosen.valid then fail("no program named " .. wanted) end
-if not plugin:load_preset(chosen) then fail("cannot load the program " .. wanted) end
-print("loaded " .. plugin:last_preset().label)
-
--- What Ardour's controls hold after the program change.
-for i = 0, plugin:parameter_count() - 1 do
-	local value = ARDOUR.LuaAPI.get_plugin_insert_param(insert, i, false)
-	print(string.format("param %d %s %.6f", i, plugin:parameter_label(i), value))
+-- The same session loaded again from its file.
+local function reloadedSession()
+	if not load_session(work .. "/session", "zindra") then fail("cannot load the saved session") end
+	local reloaded = nil
+	for t in Session:get_tracks():iter() do
+		for i = 0, 3 do
+			local p = t:nth_plugin(i)
+			if not p:isnil() and p:name() == "Zindra" then reloaded = p end
+		end
+	end
+	if not reloaded then fail("the reloaded session has no Zindra") end
+	local reloadedPlugin = reloaded:to_insert():plugin(0)
+	for i = 0, reloadedPlugin:parameter_count() - 1 do
+		print(string.format("restored %d %.6f", i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)))
+	end
+	export("reloaded")
 end
-print("latency " .. processor:signal_latency())
 
-export("wet")
+firstSession()
+-- Nothing of a closed session may stay referenced from here: Ardour's process threads do
+-- not stop while a route of an earlier session is still alive.
+collectgarbage()
+close_session()
+reloadedSession()
+collectgarbage()
 close_session()

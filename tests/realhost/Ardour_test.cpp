@@ -1,9 +1,10 @@
 // Zindra.so in Ardour 7: Ardour's VST scanner indexes it, Ardour's Lua session runner puts
 // it on a stereo track after a tone 30 cents flat of A4, lists its parameters and
 // programs, loads "Snappy C Major" from its preset list and exports the track before and
-// after Zindra (scripts/ardour-check.sh and scripts/ardour-session.lua). What Ardour saw is
-// compared with what our own host sees in the same module, and the exported sound is
-// measured: the tone must come out on A4.
+// after Zindra, then with the note A switched off through Ardour's control, and again after
+// saving and reloading the session (scripts/ardour-check.sh and scripts/ardour-session.lua).
+// What Ardour saw is compared with what our own host sees in the same module, and the
+// exported sound is measured: the tone must come out on A4, and stay flat once A is off.
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/PitchEstimator.h"
 #include "tools/zindra/PluginHost.h"
@@ -50,7 +51,8 @@ struct ArdourRun
     std::map<int, std::string> programs;
     std::string loaded;
     long latency = -1;
-    std::map<std::string, std::string> exports; // dry|wet: file
+    std::map<std::string, std::string> exports; // dry|wet|off|reloaded: file
+    std::map<int, double> restored;             // index: value after reloading
 };
 
 std::vector<std::string> words(const std::string& text)
@@ -113,6 +115,8 @@ ArdourRun runArdour()
             run.latency = std::atol(w[1].c_str());
         else if (w[0] == "export" && w.size() == 3)
             run.exports[w[1]] = w[2];
+        else if (w[0] == "restored" && w.size() == 3)
+            run.restored[std::atoi(w[1].c_str())] = std::atof(w[2].c_str());
     }
     return run;
 }
@@ -212,6 +216,29 @@ protected:
         ASSERT_TRUE(sHost->isLoaded());
     }
 
+    struct Export
+    {
+        double rate = 0;
+        std::vector<std::vector<float>> channels;
+    };
+
+    // One of the exported files, whole; checks that it is three seconds at the session rate.
+    static Export exported(const std::string& kind)
+    {
+        Export out;
+        const auto found = sRun->exports.find(kind);
+        EXPECT_NE(found, sRun->exports.end()) << "no " << kind << " export\n" << sRun->output;
+        if (found == sRun->exports.end()) return out;
+        out.channels = readAll(found->second, out.rate);
+        EXPECT_EQ(out.rate, kSessionRate) << kind;
+        EXPECT_FALSE(out.channels.empty()) << kind;
+        if (!out.channels.empty())
+        {
+            EXPECT_EQ(out.channels[0].size(), size_t(3 * kSessionRate)) << kind;
+        }
+        return out;
+    }
+
     static ArdourRun* sRun;
     static PluginHost* sHost;
 };
@@ -260,36 +287,54 @@ TEST_F(Ardour, ReportsTheLatency)
     sHost->suspend();
 }
 
+// Measured after the tracker has settled, away from the ends of the three seconds.
+constexpr double kFrom = 0.5, kTo = 2.8;
+
 TEST_F(Ardour, CorrectsTheFlatToneOnAStereoTrack)
 {
-    ASSERT_EQ(sRun->exports.count("dry"), 1u) << sRun->output;
-    ASSERT_EQ(sRun->exports.count("wet"), 1u) << sRun->output;
-    double dryRate = 0, wetRate = 0;
-    const auto dry = readAll(sRun->exports["dry"], dryRate);
-    const auto wet = readAll(sRun->exports["wet"], wetRate);
-    ASSERT_EQ(dry.size(), 2u);
-    ASSERT_EQ(wet.size(), 2u);
-    EXPECT_EQ(dryRate, kSessionRate);
-    EXPECT_EQ(wetRate, kSessionRate);
-    ASSERT_GT(wet[0].size(), size_t(2.5 * kSessionRate));
-
-    // Measured after the tracker has settled, away from the ends.
-    const double from = 0.5, to = 2.8;
-    EXPECT_NEAR(cents(medianPitch(dry[0], dryRate, from, to), kTone), 0.0, 2.0)
+    const Export dry = exported("dry");
+    const Export wet = exported("wet");
+    ASSERT_EQ(dry.channels.size(), 2u);
+    ASSERT_EQ(wet.channels.size(), 2u);
+    EXPECT_NEAR(cents(medianPitch(dry.channels[0], dry.rate, kFrom, kTo), kTone), 0.0, 2.0)
         << "the tone Ardour played";
     for (int c = 0; c < 2; ++c)
     {
-        const double pitch = medianPitch(wet[c], wetRate, from, to);
+        const double pitch = medianPitch(wet.channels[c], wet.rate, kFrom, kTo);
         ASSERT_GT(pitch, 0.0) << "channel " << c << " has no pitch";
         EXPECT_NEAR(cents(pitch, kA4), 0.0, 3.0) << "channel " << c << ": " << pitch << " Hz";
     }
     // Both outputs carry the corrected signal, about as loud as the tone.
-    const size_t start = size_t(from * kSessionRate), end = size_t(to * kSessionRate);
-    const double level = rms(dry[0], start, end);
+    const size_t start = size_t(kFrom * kSessionRate), end = size_t(kTo * kSessionRate);
+    const double level = rms(dry.channels[0], start, end);
     ASSERT_GT(level, 0.01);
     for (int c = 0; c < 2; ++c)
-        EXPECT_NEAR(20.0 * std::log10(rms(wet[c], start, end) / level), 0.0, 3.0)
+        EXPECT_NEAR(20.0 * std::log10(rms(wet.channels[c], start, end) / level), 0.0, 3.0)
             << "channel " << c;
+}
+
+TEST_F(Ardour, NoteSwitchedOffThroughItsControlLeavesTheToneAlone)
+{
+    // Without A, the nearest notes of C major are a semitone and more away, beyond the
+    // threshold of 100 cents: the tone passes at its own pitch.
+    const Export off = exported("off");
+    ASSERT_EQ(off.channels.size(), 2u);
+    EXPECT_NEAR(cents(medianPitch(off.channels[0], off.rate, kFrom, kTo), kTone), 0.0, 3.0);
+}
+
+TEST_F(Ardour, KeepsItsSettingsThroughSaveAndReload)
+{
+    // The program's values with Note00 switched off, as our host sees them.
+    sHost->setProgram(kProgramIndex);
+    sHost->setParameter(8, 0.0f);
+    ASSERT_EQ(sRun->restored.size(), 25u) << sRun->output;
+    for (const auto& [index, value] : sRun->restored)
+        EXPECT_NEAR(value, sHost->parameter(index), 1e-5) << sHost->parameterName(index);
+    // And the reloaded effect processes with them.
+    const Export reloaded = exported("reloaded");
+    ASSERT_EQ(reloaded.channels.size(), 2u);
+    EXPECT_NEAR(cents(medianPitch(reloaded.channels[0], reloaded.rate, kFrom, kTo), kTone), 0.0,
+                3.0);
 }
 
 } // namespace
