@@ -143,7 +143,7 @@ KEditorSkin* KEditorSkinBuilder::buildSkin(XP::InputReader& input)
     mSkin = nullptr;
     const bool sized = skin->mWidth >= 1 && skin->mWidth <= kMaxEditorSide && skin->mHeight >= 1 &&
                        skin->mHeight <= kMaxEditorSide;
-    if (!sized || skin->mPageCount < 1)
+    if (!sized || skin->mPageCount < 1 || skin->mPageCount > kMaxPageCount)
     {
         delete skin;
         return nullptr;
@@ -170,7 +170,11 @@ void KEditorSkinBuilder::parseLine(XP::TokenReader& tokens, KConditionSet& condi
         {
             auto* image = static_cast<KImageResource*>(
                 mSkin->findResource(tokens.getToken(1), KImageResource::kTypeName));
-            if (image != nullptr) mSkin->addBackgroundMap(image, conditions);
+            // Not while the skin has more pages than a skin may have: that
+            // map could not be built in time, and the skin is rejected
+            // unless a later "Init" lowers its page count.
+            if (image != nullptr && mSkin->mPageCount <= kMaxPageCount)
+                mSkin->addBackgroundMap(image, conditions);
         }
     }
     else if (tokens.isToken(0, "BackgroundImage"))

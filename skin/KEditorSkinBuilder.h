@@ -48,6 +48,10 @@ class KEditorSkinBuilder
 public:
     // The largest editor side the host's 16-bit size reply can carry.
     static constexpr int kMaxEditorSide = 32767;
+    // The most pages a skin may have: far more than an editor's page tabs
+    // offer, and few enough that a "BackgroundMap" line, which appends one
+    // background per page, stays small.
+    static constexpr int kMaxPageCount = 256;
 
     explicit KEditorSkinBuilder(KEffect* effect) : mEffect(effect) {}
     virtual ~KEditorSkinBuilder() = default;

@@ -56,6 +56,8 @@ TEST_F(SkinBuilderTest, InitDecidesWhetherThereIsASkin)
         {"Init 40000 425 2\n", false},               // wider than the host's 16-bit size reply
         {"Init 550 425 2\nInit 550 425 0\n", false}, // the last Init counts
         {"Initialise 550 425 2\n", false},
+        {"Init 550 425 256\n", true},
+        {"Init 550 425 257\n", false}, // more pages than a skin may have
     };
     for (const auto& c : cases)
         EXPECT_EQ(build(c.text) != nullptr, c.built) << c.text;
@@ -108,6 +110,8 @@ TEST_F(SkinBuilderTest, BackgroundMapGivesOneFramePerPageOnlyWhenTheCountsAgree)
         {"Init 40 30 2\nBackgroundMap Null\n", {}},
         {"Init 40 30 2\nBackgroundMap Bg\n", {}}, // names are exact
         {"Init 40 30 2\nBackgroundMap nothing\n", {}},
+        // Not built for a page count the skin could not keep.
+        {"Init 40 30 1000\nBackgroundMap bg\nInit 40 30 2\n", {}},
     };
     for (const auto& c : cases)
     {
@@ -125,6 +129,9 @@ TEST_F(SkinBuilderTest, BackgroundMapGivesOneFramePerPageOnlyWhenTheCountsAgree)
     // A colour of the image's name is not an image.
     auto skin = build("AddResource bg RGBColour 1 2 3\nInit 40 30 2\nBackgroundMap bg\n");
     EXPECT_EQ(skin->getBackgrounds().count(), 0);
+
+    // Two billion pages: refused, without a background for each.
+    EXPECT_EQ(build(image + "Init 40 30 2147483647\nBackgroundMap bg\n"), nullptr);
 }
 
 TEST_F(SkinBuilderTest, BackgroundImageTakesOneBasedFramesAndRefusesBadNumbers)
