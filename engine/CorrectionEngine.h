@@ -329,7 +329,7 @@ inline double CorrectionEngine::process(double x)
     mTrack[w] = {period, mPitchClass};
 
     const int64_t now = ++mClock;
-    if (!(std::fabs(x) < kSilenceLevel)) mLastSound = now;
+    if (!(magnitudeBits(x) < belowBits(kSilenceLevel))) mLastSound = now;
     mVibratoLfo.advance();
 
     // Decisions follow the sample at the read point, the one being played:
@@ -394,7 +394,9 @@ inline double CorrectionEngine::process(double x)
                                    : 0.0;
         mModulation +=
             (vibrato + mPitchBend * mBendRange - mModulation) * mModulationCoef + kAntiDenormal;
-        if (mGraphEnabled)
+        if (mGraphEnabled && !mGraph.nextCounts())
+            mGraph.skip();
+        else if (mGraphEnabled)
         {
             if (p == kNoPitch)
                 mGraph.record(kNoPitch, kNoPitch);
@@ -417,10 +419,18 @@ inline double CorrectionEngine::process(double x)
     // point out of the history.
     const double s = (mCorrection + mModulation) / 12;
     double step = 1 - exp2Polynomial(s);
-    if (!(step >= -1.0))
+    // Branches, not a minimum and maximum: they are never taken, and a
+    // branch adds nothing to the wait for the step.
+    if (!(step >= -1.0)) [[unlikely]]
+    {
         step = -1.0;
-    else if (step > 1.0)
+        opaque(step);
+    }
+    else if (step > 1.0) [[unlikely]]
+    {
         step = 1.0;
+        opaque(step);
+    }
 
     const double y = mShifter.render(step);
     mShifter.adjustDelay(readPeriod, step, y);

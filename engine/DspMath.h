@@ -22,6 +22,20 @@ inline void opaque(double& v)
     asm("" : "+x"(v));
 }
 
+// Integer comparisons standing in for |x| < limit, for a limit of 0 or
+// more: the order of non-negative doubles is that of their bit patterns.
+// magnitudeBits(x) < belowBits(limit) is |x| < limit for every x and limit,
+// NaN and infinities included (a NaN limit lets nothing below it).
+inline std::uint64_t magnitudeBits(double x)
+{
+    return std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffffull;
+}
+inline std::uint64_t belowBits(double limit)
+{
+    if (!(limit >= 0)) return 0; // NaN, or nothing is below a negative limit
+    return std::bit_cast<std::uint64_t>(limit);
+}
+
 // 4-point, third-order Hermite interpolation (Catmull-Rom form) between y0
 // (f = 0) and y1 (f = 1); ym1 and y2 are the outer neighbours.
 inline double cubicInterpolate(double ym1, double y0, double y1, double y2, double f)

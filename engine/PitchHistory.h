@@ -30,7 +30,7 @@ public:
     void setSampleRate(double sampleRate);
     void clear();
     // One sample's detected and corrected pitch classes (or kNoPitch).
-    void record(double detected, double corrected)
+    [[gnu::always_inline]] void record(double detected, double corrected)
     {
         if (mSampleInColumn == 0)
         {
@@ -39,6 +39,11 @@ public:
         }
         if (++mSampleInColumn == mColumnLength) closeColumn(detected, corrected);
     }
+    // Only the first and the last sample of a column enter its value: for
+    // the others the owner may call skip() instead of working out what
+    // record() would be given.
+    bool nextCounts() const { return mSampleInColumn == 0 || mSampleInColumn + 1 == mColumnLength; }
+    void skip() { ++mSampleInColumn; }
 
     // Any thread.
     int32_t capacity() const { return kCapacity; }

@@ -19,6 +19,7 @@ void PitchShifter::setSampleRate(double fs)
     mFadeStep = 1 / (mMinDelay / 1.5);
     mLowLimit = mMinDelay + 2;
     mHighLimit = mMaxDelay - mMinDelay;
+    mThresholdPeriod = 0; // worked out again for the first period
     reset();
 }
 

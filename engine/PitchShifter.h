@@ -85,14 +85,15 @@ public:
         else if (period > 0)
         {
             // Splice early, while there is room to wait for a seamless place.
+            if (period != mThresholdPeriod) [[unlikely]]
+                updateSpliceThresholds(period);
             if (step < 0)
             {
-                if (d < std::max(mSpliceFloor, mNominalDelay - period / 2)) trySplice(period, y);
+                if (d < mUpThreshold) trySplice(period, y);
             }
             else if (step > 0)
             {
-                if (d > mNominalDelay + period / 2 && d > period + 2 + mMinDelay)
-                    trySplice(-period, y);
+                if (d > mDownThreshold) trySplice(-period, y);
             }
         }
     }
@@ -127,6 +128,15 @@ private:
     int slopeAt(double d) const;
     // The rest of trySplice() once the value at delay c matches y.
     bool spliceAt(double c, double y);
+    // The delays beyond which a shift up (below mUpThreshold) or down (above
+    // mDownThreshold) tries to splice by one period; they change with the
+    // period only.
+    void updateSpliceThresholds(double period)
+    {
+        mThresholdPeriod = period;
+        mUpThreshold = std::max(mSpliceFloor, mNominalDelay - period / 2);
+        mDownThreshold = std::max(mNominalDelay + period / 2, period + 2 + mMinDelay);
+    }
     void startFade(double d)
     {
         mFadeDelay = d;
@@ -143,8 +153,11 @@ private:
     double mFadeGain = 0;
     double mFadeStep = 0;
     std::int64_t mReadWhole = 0; // trunc(readDelay) as of the last render
-    double mLowLimit = 0;        // minDelay + 2: closest to the newest input
-    double mHighLimit = 0;       // maxDelay - minDelay: closest to the oldest
+    double mThresholdPeriod = 0; // the period the splice thresholds belong to
+    double mUpThreshold = 0;
+    double mDownThreshold = 0;
+    double mLowLimit = 0;  // minDelay + 2: closest to the newest input
+    double mHighLimit = 0; // maxDelay - minDelay: closest to the oldest
 };
 
 } // namespace Kovra

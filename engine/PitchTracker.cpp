@@ -58,6 +58,7 @@ void PeriodEstimator::setSampleRate(double fs)
     mFilter.setSampleRate(fs);
     mFilter.setLowpass(3300, kFilterQ);
     mGate = 0.001;
+    mGateBits = belowBits(mGate);
     mMinLag = roundHalfUp(2 * fs / kHighestFrequency);
     mMaxLag = roundHalfUp(2 * fs / kLowestFrequency);
     mBurstWindow = static_cast<std::int64_t>(fs * 7 / 2400);
@@ -83,6 +84,7 @@ void PeriodEstimator::reset()
     mPrevious = 0;
     mEstimate = 0;
     mEstimateSpan = 0;
+    mEstimateAt = -1;
     mLastLag = 0;
     mLastLagExpiry = kNever;
     mLastLagLow = 0;
@@ -116,6 +118,7 @@ void PeriodEstimator::setMaxFrequency(double hz)
 void PeriodEstimator::setGate(double dB)
 {
     mGate = std::pow(10.0, dB / 20);
+    mGateBits = belowBits(mGate);
 }
 
 void PeriodEstimator::forgetLastLag()
@@ -131,7 +134,7 @@ void PeriodEstimator::updateBurstEnd()
     mBurstEnd = std::max(mRising[kBurstIndex], mFalling[kBurstIndex]) + mBurstWindow;
 }
 
-void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
+bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
 {
     // This sample's crossing becomes the newest; the oldest slot falls out.
     std::memmove(times + 1, times, (kCrossings - 1) * sizeof *times);
@@ -199,7 +202,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
         }
     }
 
-    if (bestLag < 1) return;
+    if (bestLag < 1) return false;
 
     // Place both ends of the span at the linear zero between their samples
     // when the span starts at a sign change.
@@ -212,6 +215,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
         t = bestLag + a / (a - b) - c / (c - d);
 
     mEstimate = t / 2;
+    mEstimateAt = mNow;
     mEstimateSpan = std::max(bestLag / 2, mAmdfMinWindow) + bestLag / 2;
     mLastLag = bestLag;
     mLastLagLow = static_cast<std::int64_t>(mEstimate / kQuarterTone + mEstimate + 0.5);
@@ -227,6 +231,7 @@ void PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
             break;
         }
     }
+    return true;
 }
 
 bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag,

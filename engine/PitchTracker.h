@@ -21,6 +21,7 @@
 // Audio thread only. setSampleRate() allocates; everything else is
 // allocation-free. Lags, spans and ages are counted in samples.
 
+#include "engine/DspMath.h"
 #include "engine/LowpassBiquad.h"
 #include "engine/SampleHistory.h"
 
@@ -64,12 +65,12 @@ public:
     void setGate(double dB);
 
     // One input sample; afterwards estimate() is the period found at this
-    // sample, or 0. Inline below: it runs for every input sample.
-    [[gnu::always_inline]] inline void analyse(double x);
+    // sample, or 0. True when there is one. Inline below: it runs for every input sample.
+    [[gnu::always_inline]] inline bool analyse(double x);
 
-    double estimate() const { return mEstimate; }
+    double estimate() const { return mNow == mEstimateAt ? mEstimate : 0; }
     // Samples of signal the estimate rests on.
-    std::int64_t estimateSpan() const { return mEstimateSpan; }
+    std::int64_t estimateSpan() const { return mNow == mEstimateAt ? mEstimateSpan : 0; }
     // The two-period span of the last estimate while it is remembered; 0 = none.
     std::int64_t lastLag() const { return mLastLag; }
     std::int64_t minLag() const { return mMinLag; }
@@ -86,7 +87,8 @@ public:
 private:
     // The search at a crossing of one direction; times[k] is the sample time
     // of the k-th latest crossing of that direction.
-    void searchPeriod(std::int64_t* times, std::int32_t& count);
+    // True when it produced an estimate.
+    bool searchPeriod(std::int64_t* times, std::int32_t& count);
     void updateBurstEnd();
     void forgetLastLag();
     // Scores span l and keeps it in best/bestLag when it beats them; returns
@@ -101,15 +103,19 @@ private:
     // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
     double mScoreExponent = 0.7369655941662062;
     LowpassBiquad mFilter;
-    SampleHistory mHistory; // filtered samples
-    double mGate = 0.001;   // linear
-    double mPrevious = 0;   // filtered sample of the previous call
+    SampleHistory mHistory;                     // filtered samples
+    double mGate = 0.001;                       // linear
+    std::uint64_t mGateBits = belowBits(0.001); // for |y| < gate on bit patterns
+    double mPrevious = 0;                       // filtered sample of the previous call
     std::int64_t mMinLag = 0;
     std::int64_t mMaxLag = 0;
     std::int64_t mLagCeiling = 0;
 
+    // The last estimate and its span; they belong to the sample at time
+    // mEstimateAt only.
     double mEstimate = 0;
     std::int64_t mEstimateSpan = 0;
+    std::int64_t mEstimateAt = -1;
     // The span of the last estimate and the range around it that earns the
     // continuity bonus, forgotten lastLagHigh samples after the estimate: at
     // the sample time mLastLagExpiry.
@@ -197,7 +203,7 @@ private:
 // ---------------------------------------------------------------------------
 // The per-sample path.
 
-inline void PeriodEstimator::analyse(double x)
+inline bool PeriodEstimator::analyse(double x)
 {
     const double y = mFilter.process(x);
     mHistory.push(y);
@@ -211,15 +217,15 @@ inline void PeriodEstimator::analyse(double x)
         mFallingCount = 0;
     }
 
-    if (!(std::fabs(y) < mGate)) mLastLoud = now;
+    if (!(magnitudeBits(y) < mGateBits)) mLastLoud = now;
 
-    mEstimate = 0;
-    mEstimateSpan = 0;
+    bool found = false;
     if (y > 0 && mPrevious <= 0)
-        searchPeriod(mRising, mRisingCount);
+        found = searchPeriod(mRising, mRisingCount);
     else if (y < 0 && mPrevious >= 0)
-        searchPeriod(mFalling, mFallingCount);
+        found = searchPeriod(mFalling, mFallingCount);
     mPrevious = y;
+    return found;
 }
 
 inline void PitchTracker::process(double x)
@@ -227,9 +233,7 @@ inline void PitchTracker::process(double x)
     // The time analyse() gives this sample.
     if (now() + 1 >= mDropAt) drop();
 
-    analyse(x);
-
-    if (estimate() > 0) follow(estimate());
+    if (analyse(x) && estimate() > 0) follow(estimate());
 
     // After a jump the old period stays published until the new one has been
     // stable for settleCycles periods.

@@ -18,8 +18,9 @@ void SampleHistory::clear()
 {
     if (!mData) return;
     std::fill_n(mData.get(), 2 * mSize + 1, 0.0);
-    mWrite = 0;
     mNewest = mData.get() + mSize;
+    mWrapAt = mData.get() + 2 * mSize;
+    mFirstCopy = -mSize;
 }
 
 } // namespace Kovra

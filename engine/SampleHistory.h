@@ -34,14 +34,15 @@ public:
     // Needs a size of at least 1 (resize first).
     void push(double x)
     {
-        if (++mWrite == mSize)
+        double* n = mNewest + 1;
+        if (n == mWrapAt) [[unlikely]]
         {
-            mWrite = 0;
-            mData[2 * mSize] = x; // the copy read as get(-1) once the ring has turned
+            *n = x;     // the copy read as get(-1) once the ring has turned
+            n -= mSize; // the second copy of the first slot
         }
-        mData[mWrite] = x;
-        mData[mWrite + mSize] = x;
-        mNewest = mData.get() + mWrite + mSize;
+        *n = x;
+        n[mFirstCopy] = x;
+        mNewest = n;
     }
 
     // The value pushed k pushes ago, -1 <= k < size(); get(-1) is the oldest.
@@ -64,8 +65,12 @@ public:
 private:
     std::int64_t mSize = 0;
     std::unique_ptr<double[]> mData; // 2 * mSize + 1 values
-    std::int64_t mWrite = 0;         // slot of the newest value, 0 ... mSize - 1
-    const double* mNewest = nullptr; // the newest value's second copy
+    // The newest value's second copy, in mData[mSize ... 2 * mSize - 1]; its
+    // first copy lies mFirstCopy (-mSize) slots before it. A push reaching
+    // mWrapAt (mData + 2 * mSize) starts again at the first slot.
+    double* mNewest = nullptr;
+    double* mWrapAt = nullptr;
+    std::int64_t mFirstCopy = 0;
 };
 
 } // namespace Kovra
