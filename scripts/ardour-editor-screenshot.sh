@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Opens Zindra's editor inside Ardour 7 on a private X server, plays it with
+# xdotool and takes a screenshot of the screen.
+#
+#   scripts/ardour-editor-screenshot.sh [ZINDRA_SO] [OUT_PNG]
+#
+# ZINDRA_SO defaults to build/default/plugin/Zindra.so, OUT_PNG to
+# docs/ardour-editor.png. Needs the Debian packages ardour, xvfb, xdotool,
+# x11-utils and imagemagick. The module's editor must install the X11 view
+# (editor/platform/); without it the script stops with a message.
+#
+# Everything happens in a temporary HOME, so the user's Ardour settings are
+# neither read nor changed:
+#   1. Ardour's VST scanner indexes Zindra.so (found through LXVST_PATH);
+#   2. ardour7-lua makes a session with the dummy audio backend playing a
+#      sine sweep into one mono track "Voice" that monitors its input, with
+#      Zindra inserted;
+#   3. Ardour opens the session on Xvfb (the dummy backend starts by itself,
+#      the first-run wizard is marked as done), the mixer is shown and a
+#      double click on Zindra in the strip opens its editor, which Ardour
+#      embeds with effEditOpen and idles from its GUI thread;
+#   4. xdotool drags two dials, clicks two note buttons and lets the graph
+#      follow the sweep for a while; then `import -window root` takes the
+#      picture, cropped to Ardour's main window with the editor over it.
+#
+# ZINDRA_DUMMY_DEVICE picks another sound of the dummy backend ("Sine Wave",
+# "Pink Noise", ...).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+MODULE=$(realpath "${1:-$ROOT/build/default/plugin/Zindra.so}")
+OUT=$(realpath -m "${2:-$ROOT/docs/ardour-editor.png}")
+[[ -f "$MODULE" ]] || { echo "no module at $MODULE (build it first)" >&2; exit 1; }
+ARDOUR=$(command -v ardour || command -v ardour7 || true)
+[[ -n "$ARDOUR" ]] || { echo "Ardour is not installed (Debian package: ardour)" >&2; exit 1; }
+for tool in Xvfb xdotool xwininfo import ardour7-lua; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/zindra-ardour.XXXXXX)
+XVFB_PID=""
+ARDOUR_PID=""
+cleanup() {
+    local rc=$?
+    if [[ -n "$ARDOUR_PID" ]]; then kill "$ARDOUR_PID" 2>/dev/null || true; wait "$ARDOUR_PID" 2>/dev/null || true; fi
+    if [[ -n "$XVFB_PID" ]]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+    rm -rf "$WORK"
+    exit $rc
+}
+trap cleanup EXIT
+
+# The sound the dummy backend plays into the track, and the screen.
+DEVICE="${ZINDRA_DUMMY_DEVICE:-Sine Sweep}"
+RATE=48000
+SCREEN_W=1600
+SCREEN_H=1000
+
+export HOME="$WORK/home"
+export LXVST_PATH="$WORK/vst"
+mkdir -p "$HOME/.config/ardour7" "$LXVST_PATH"
+cp "$MODULE" "$LXVST_PATH/Zindra.so"
+# Ardour trusts its index of a module only when the module is strictly older
+# (in whole seconds) than the index.
+touch -d '1 minute ago' "$LXVST_PATH/Zindra.so"
+
+# ---- A private X server ---------------------------------------------------
+for n in $(seq 140 199); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    break
+done
+[[ -n "$XVFB_PID" ]] || { echo "no free display number" >&2; exit 1; }
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# ---- Ardour's settings: dummy backend, first run done, Zindra's folder -----
+touch "$HOME/.config/ardour7/.a7"
+cat >"$HOME/.config/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="discover-plugins-on-start" value="0"/>
+    <Option name="plugin-path-lxvst" value="$LXVST_PATH"/>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="$DEVICE" input-device="" output-device="" sample-rate="$RATE" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+
+# ---- Index the plug-in, make the session -----------------------------------
+LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/Zindra.so"
+
+SESSION="$WORK/session"
+cat >"$WORK/make-session.lua" <<EOF
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_device_name("$DEVICE")
+backend:set_sample_rate($RATE)
+AudioEngine:start(false)
+local s = create_session("$SESSION", "demo", $RATE)
+assert(s, "the session could not be made")
+local track = s:new_audio_track(1, 2, nil, 1, "Voice", -1, ARDOUR.TrackMode.Normal, true):front()
+local zindra = ARDOUR.LuaAPI.new_plugin(s, "Zindra", ARDOUR.PluginType.LXVST, "")
+assert(not zindra:isnil(), "Ardour does not know Zindra")
+track:add_processor_by_index(zindra, 0, nil, true)
+-- Every track hears its input, so Zindra gets the sweep without recording.
+s:cfg():set_session_monitoring(ARDOUR.MonitorChoice.MonitorInput)
+s:save_state("", false, false, false, false, false)
+close_session()
+EOF
+ardour7-lua "$WORK/make-session.lua" >"$WORK/lua.log" 2>&1 || { cat "$WORK/lua.log" >&2; exit 1; }
+
+# ---- Ardour ----------------------------------------------------------------
+"$ARDOUR" --no-splash --no-announcements "$SESSION/demo.ardour" >"$WORK/ardour.log" 2>&1 &
+ARDOUR_PID=$!
+
+# Waits until a window whose name matches $1 is mapped; prints its id.
+wait_window() {
+    local id=""
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        kill -0 "$ARDOUR_PID" 2>/dev/null || { echo "Ardour ended" >&2; cat "$WORK/ardour.log" >&2; return 1; }
+        sleep 0.1
+    done
+    echo "no window '$1'" >&2
+    return 1
+}
+
+MAIN=$(wait_window "^demo - Ardour")
+sleep 3
+# The mixer, then a double click on the strip's first processor: Zindra. With
+# a fresh HOME and this screen size Ardour lays the mixer out the same way
+# every time, so the strip's first processor sits at (331, 214).
+xdotool windowfocus --sync "$MAIN" key alt+m
+sleep 2
+xdotool mousemove 331 214 click --repeat 2 --delay 80 1
+EDITOR=$(wait_window "^Voice: Zindra")
+sleep 2
+
+# Zindra's view: the 550 x 425 window inside Ardour's plug-in window; editor
+# pixels become screen pixels by its absolute origin.
+VIEW=$(xwininfo -tree -id "$EDITOR" | awk '/550x425\+/ { print $1; exit }')
+[[ -n "$VIEW" ]] || { echo "Zindra's editor has no window of its own" >&2; exit 1; }
+OX=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left X/ { print $NF }')
+OY=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left Y/ { print $NF }')
+at() { echo $((OX + $1)) $((OY + $2)); }
+
+# Play: raise the correction amount, drag the threshold down a little, switch
+# off the note buttons C# and F#, and let the sweep run through the graph.
+xdotool mousemove $(at 375 265) mousedown 1
+for dy in 4 8 12 16 20 24 28 32; do xdotool mousemove $(at 375 $((265 - dy))); sleep 0.05; done
+xdotool mouseup 1
+xdotool mousemove $(at 310 265) mousedown 1
+for dy in 3 6 9 12; do xdotool mousemove $(at 310 $((265 + dy))); sleep 0.05; done
+xdotool mouseup 1
+xdotool mousemove $(at 185 340) click 1
+xdotool mousemove $(at 185 190) click 1
+sleep 6
+
+mkdir -p "$(dirname "$OUT")"
+import -window root "$OUT"
+# Keep Ardour's window and the editor over it.
+MW=$(xwininfo -id "$MAIN" | awk '/Width:/ { print $NF }')
+MH=$(xwininfo -id "$MAIN" | awk '/Height:/ { print $NF }')
+convert "$OUT" -crop "${MW}x${MH}+0+0" +repage "$OUT"
+echo "wrote $OUT"
