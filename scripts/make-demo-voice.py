@@ -3,7 +3,7 @@
 about eight seconds of mono 16-bit audio at 44.1 kHz, that sings three short
 phrases in C major about a third of a semitone out of tune.
 
-Every note is 20 to 32 cents sharp or flat, starts with a small scoop from
+Every note is 18 to 32 cents sharp or flat, starts with a small scoop from
 below and carries a light vibrato, so the pitch graph shows a wavering trace
 beside the note rows, and the factory preset "Snappy C Major" pulls each note
 audibly onto its pitch. The voice is made the classic way: a glottal pulse
@@ -29,7 +29,7 @@ RATE = 44100
 # None as the note is a rest. All notes belong to C major.
 MELODY = [
     ("C", 4, 0.42, +30, "a"), ("D", 4, 0.42, -25, "o"), ("E", 4, 0.42, +32, "a"),
-    ("F", 4, 0.42, -30, "e"), ("G", 4, 0.95, +25, "a"),
+    ("F", 4, 0.42, -18, "e"), ("G", 4, 0.95, +25, "a"),
     (None, 0, 0.40, 0, None),
     ("A", 4, 0.40, -32, "o"), ("G", 4, 0.40, +30, "a"), ("E", 4, 0.40, -25, "e"),
     ("D", 4, 0.40, +32, "o"), ("C", 4, 0.95, -30, "a"),
