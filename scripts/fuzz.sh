@@ -36,6 +36,14 @@ fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Link controls hand their address to the desktop's opener, found along PATH;
+# the targets run with a PATH that has none, so a click a fuzzer makes on a
+# link starts no browser. The sanitizers still find their symbolizer.
+if [[ -z ${ASAN_SYMBOLIZER_PATH:-} ]] && symbolizer=$(command -v llvm-symbolizer); then
+    export ASAN_SYMBOLIZER_PATH=$symbolizer
+fi
+no_opener="$BUILD/fuzz-work/no-opener"
+mkdir -p "$no_opener"
 
 failed=()
 for exe in "${targets[@]}"; do
@@ -57,10 +65,12 @@ for exe in "${targets[@]}"; do
 
     echo "== $name: ${SECONDS_EACH}s"
     status=0
-    "$exe" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1 || status=$?
+    PATH="$no_opener" "$exe" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1 || status=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log.txt" | tail -1)
-    cov=$(grep -o 'cov: [0-9]*' "$work/log.txt" | tail -1 || true)
-    echo "   executions: ${execs:-?}, ${cov:-cov: ?}, corpus: $(ls "$work/corpus" | wc -l) files"
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log.txt" | tail -1)
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$work/log.txt" | tail -1 || true)
+    echo "   executions: ${execs:-?} (${rate:-?}/s), ${cov:-cov: ?}," \
+        "corpus: $(ls "$work/corpus" | wc -l) files"
     if ((status != 0)); then
         echo "   FAILED (exit $status); log: $work/log.txt"
         grep -E 'ERROR:|SUMMARY:|runtime error|Test unit written' "$work/log.txt" | head -5 | sed 's/^/   /'
