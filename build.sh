@@ -40,7 +40,7 @@ configure_build() { # preset
 with_display() {
     if [[ -n "${ZINDRA_NO_XVFB:-}" ]]; then "$@"; return; fi
     local num=$((90 + RANDOM % 400))
-    Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     local xpid=$!
     sleep 1
     local rc=0

@@ -21,10 +21,11 @@ function(zindra_library name)
   endif()
 endfunction()
 
-# zindra_test(NAME SOURCES ... [DEPS ...] [LABELS ...])
-# A GoogleTest executable whose cases CTest discovers one by one.
+# zindra_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [LOCKS ...])
+# A GoogleTest executable whose cases CTest discovers one by one. LOCKS names
+# CTest resource locks (x11_screen for tests that use the shared X pointer).
 function(zindra_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
@@ -34,7 +35,11 @@ function(zindra_test name)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  set(locks)
+  if(ARG_LOCKS)
+    set(locks RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" ${locks})
 endfunction()
 
 # zindra_test_folder(PREFIX DEPS ...)

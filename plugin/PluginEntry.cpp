@@ -1,6 +1,8 @@
 #include "plugin/PluginEntry.h"
 
 #include "editor/KEditor.h"
+#include "editor/KEditorWindow.h"
+#include "editor/platform/KX11View.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
 
@@ -40,7 +42,11 @@ AudioEffect* createPlugin(audioMasterCallback audioMaster, const char* /*product
     {
         ZindraSkinBuilder builder(effect.get());
         if (KEditor* editor = builder.buildEditor(skinResourceName))
+        {
+            // On the host's effEditOpen the window opens an X11 child view.
+            editor->getWindow()->setViewFactory(x11ViewFactory());
             effect->setEditor(editor);
+        }
     }
 
     return effect.release();
