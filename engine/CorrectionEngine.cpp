@@ -11,6 +11,10 @@ namespace Kovra
 
 namespace
 {
+// The graph's wait while the editor is closed: checked again after a long
+// while (half a day at 44.1 kHz) and set back.
+constexpr int32_t kGraphIdle = 0x7FFFFFFF;
+
 // A settings record with every non-finite value (and a calibration that is
 // not a frequency) replaced by its default, so that no user value can make
 // the signal path non-finite.
@@ -86,6 +90,8 @@ void CorrectionEngine::setSampleRate(double fs)
     mMidiMode = false;
     mBendRange = 0;
     mVibratoDepth = 0;
+    mReadAt = 0;
+    mReadAtLow = mReadAtHigh = 0; // worked out at the first sample
     mCalibration = 440;
     mPublishedMidiMode.store(false, std::memory_order_relaxed);
     mPublishedNotes.store(0xFFF, std::memory_order_relaxed);
@@ -121,6 +127,8 @@ void CorrectionEngine::reset()
     updateKeptZone();
     mPitchBend = 0;
     mModWheel = 0;
+    updateModulationTarget();
+    mGraphWait = mGraphEnabled ? 0 : kGraphIdle;
     mModulation = 0;
     mLastPeriod = 0;
     mLastPitchClass = 0;
@@ -174,6 +182,7 @@ void CorrectionEngine::adoptRequests()
         mGraphRequestSeen = graph;
         mGraphEnabled = (graph & 1) != 0;
         mGraph.clear();
+        mGraphWait = mGraphEnabled ? 0 : kGraphIdle;
     }
 }
 
@@ -193,8 +202,10 @@ void CorrectionEngine::applySettings(const EngineSettings& settings)
     setRelease(s.release);
     mMidiMode = s.midiMode;
     mBendRange = s.bendRange * 0.01;
+    updateModulationTarget();
     setVibratoRate(s.vibratoRate);
     mVibratoDepth = s.vibratoDepth * 0.01;
+    updateModulationTarget();
     mCalibration = s.calibration;
     mNoteEnabled = s.noteEnabled;
     // The map depends only on the final allowed set and threshold, so one
@@ -276,13 +287,47 @@ void CorrectionEngine::updateKeptZone()
         mKeepLow = lower - NoteMap::kHysteresis;
         mKeepHigh = mNoteMap.entry(z).mBound + NoteMap::kHysteresis;
         mKeepTarget = mNoteMap.entry(z).mTarget;
+        // target - p only falls and p - target only grows with p (rounding
+        // keeps the order), so the ends of the range tell whether any p in
+        // it moves the target by an octave.
+        mKeepMayWrap = !(mKeepTarget - mKeepLow <= 6 && mKeepHigh - mKeepTarget <= 6);
     }
     else
     {
         mKeepLow = std::numeric_limits<double>::infinity();
         mKeepHigh = -std::numeric_limits<double>::infinity();
         mKeepTarget = kNoTarget;
+        mKeepMayWrap = true;
     }
+}
+
+void CorrectionEngine::updateModulationTarget()
+{
+    mBendOnly = 0.0 + mPitchBend * mBendRange;
+    mVibratoOn = mModWheel != 0 && mVibratoDepth != 0;
+}
+
+void CorrectionEngine::recordGraph(double p)
+{
+    if (!mGraphEnabled)
+    {
+        mGraphWait = kGraphIdle;
+        return;
+    }
+    if (p == kNoPitch)
+        mGraph.record(kNoPitch, kNoPitch);
+    else
+    {
+        double q = p + mCorrection + mModulation;
+        if (q < 0)
+            q += 12;
+        else if (q >= 12)
+            q -= 12;
+        mGraph.record(p, q);
+    }
+    const int32_t skip = mGraph.skippable();
+    mGraph.skip(skip);
+    mGraphWait = skip;
 }
 
 void CorrectionEngine::publishHeldNotes()
@@ -347,12 +392,16 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
             rebuildNoteMap();
         }
         else if (data1 == 1)
+        {
             mModWheel = (data2 & 0x7F) / 127.0;
+            updateModulationTarget();
+        }
     }
     else if ((status & 0xF0) == 0xE0)
     {
         // 14 bits, centre 8192.
         mPitchBend = (((data2 & 0x7F) * 128 + (data1 & 0x7F)) - 8192) / 8192.0;
+        updateModulationTarget();
     }
 }
 

@@ -145,8 +145,16 @@ public:
     void setMidiMode(bool on);
     void setNoteEnabled(int k, bool on);
     void setAmount(double fraction) { mAmount = fraction; }
-    void setBendRange(double semitones) { mBendRange = semitones; }
-    void setVibratoDepth(double semitones) { mVibratoDepth = semitones; }
+    void setBendRange(double semitones)
+    {
+        mBendRange = semitones;
+        updateModulationTarget();
+    }
+    void setVibratoDepth(double semitones)
+    {
+        mVibratoDepth = semitones;
+        updateModulationTarget();
+    }
     void setVibratoRate(double hz);
     void setCalibration(double hz) { mCalibration = hz; }
 
@@ -178,6 +186,10 @@ private:
     void publishHeldNotes();
     // Works out the keep range of the zone in mZoneIndex.
     void updateKeptZone();
+    // The pitch graph's values for this sample: pitch class p at the read
+    // point (or kNoPitch) and the corrected one.
+    void recordGraph(double p);
+    void updateModulationTarget();
     [[gnu::always_inline]] inline double lookupTarget(double p);
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
@@ -198,6 +210,8 @@ private:
     int64_t mTrackSize = 0;  // slots
     int64_t mTrackWrite = 0; // slot of the newest point
     int64_t mReadAt = 0;     // the read delay rounded, as of the last sample
+    double mReadAtLow = 0;   // the delays that round to mReadAt: [low, high)
+    double mReadAtHigh = 0;
     PitchHistory mGraph;
     PitchTracker mTracker;
     SineLfo mVibratoLfo;
@@ -225,6 +239,16 @@ private:
     double mKeepLow = 0;
     double mKeepHigh = 0;
     double mKeepTarget = 0;
+    // Whether some pitch class in the keep range lies more than 6 semitones
+    // from the target, which then moves by an octave.
+    bool mKeepMayWrap = false;
+    // Samples until the pitch graph next wants values: only the first and
+    // the last sample of a column count.
+    int32_t mGraphWait = 0;
+    // The modulation's target without vibrato, 0 + pitchBend * bendRange,
+    // and whether vibrato enters it (mod wheel and depth both non-zero).
+    double mBendOnly = 0;
+    bool mVibratoOn = false;
     int32_t mHeldNotes[kPitchClasses] = {};
     bool mMidiMode = false;
     double mPitchBend = 0;      // -1 ... 8191/8192
@@ -300,10 +324,13 @@ inline double CorrectionEngine::lookupTarget(double p)
     if (p <= mKeepHigh && p >= mKeepLow)
     {
         double target = mKeepTarget;
-        if (target - p > 6)
-            target -= 12;
-        else if (p - target > 6)
-            target += 12;
+        if (mKeepMayWrap) [[unlikely]]
+        {
+            if (target - p > 6)
+                target -= 12;
+            else if (p - target > 6)
+                target += 12;
+        }
         return target;
     }
     const double target = mNoteMap.lookup(p, mZoneIndex);
@@ -343,15 +370,17 @@ inline double CorrectionEngine::process(double x)
     int64_t slot = w - at;
     if (slot < 0) slot += mTrackSize;
     opaque(slot);
+    // The delay still rounds to the same whole sample while it lies in
+    // [at - 0.5, at + 0.5).
+    if (!(delay >= mReadAtLow && delay < mReadAtHigh)) [[unlikely]]
     {
         auto rounded = static_cast<int64_t>(delay);
         if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
-        if (rounded != at) [[unlikely]]
-        {
-            mReadAt = rounded;
-            slot = w - rounded;
-            if (slot < 0) slot += mTrackSize;
-        }
+        mReadAt = rounded;
+        mReadAtLow = static_cast<double>(rounded) - 0.5;
+        mReadAtHigh = static_cast<double>(rounded) + 0.5;
+        slot = w - rounded;
+        if (slot < 0) slot += mTrackSize;
     }
     const TrackPoint point = mTrack[slot];
     const double readPeriod = point.mPeriod;
@@ -377,7 +406,7 @@ inline double CorrectionEngine::process(double x)
             mZoneIndex = -1;
             updateKeptZone();
         }
-        if (mGraphEnabled) mGraph.record(kNoPitch, kNoPitch);
+        if (mGraphWait-- <= 0) recordGraph(kNoPitch);
     }
     else
     {
@@ -387,29 +416,14 @@ inline double CorrectionEngine::process(double x)
             mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
         else
             mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
-        // Without the mod wheel or a depth the vibrato term is zero, and the
-        // sine need not be worked out.
-        const double vibrato = mModWheel != 0 && mVibratoDepth != 0
-                                   ? mVibratoLfo.sine() * mModWheel * mVibratoDepth
-                                   : 0.0;
-        mModulation +=
-            (vibrato + mPitchBend * mBendRange - mModulation) * mModulationCoef + kAntiDenormal;
-        if (mGraphEnabled && !mGraph.nextCounts())
-            mGraph.skip();
-        else if (mGraphEnabled)
-        {
-            if (p == kNoPitch)
-                mGraph.record(kNoPitch, kNoPitch);
-            else
-            {
-                double q = p + mCorrection + mModulation;
-                if (q < 0)
-                    q += 12;
-                else if (q >= 12)
-                    q -= 12;
-                mGraph.record(p, q);
-            }
-        }
+        // Vibrato plus bend. Without the mod wheel or a depth the vibrato term
+        // is zero, and the sine need not be worked out: the sum is then the
+        // bend alone, worked out when the bend changes.
+        const double modulationTarget =
+            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
+                       : mBendOnly;
+        mModulation += (modulationTarget - mModulation) * mModulationCoef + kAntiDenormal;
+        if (mGraphWait-- <= 0) recordGraph(p);
     }
 
     // The drift of the read delay per sample, 1 - 2^(offset / 12), with the

@@ -39,11 +39,14 @@ public:
         }
         if (++mSampleInColumn == mColumnLength) closeColumn(detected, corrected);
     }
-    // Only the first and the last sample of a column enter its value: for
-    // the others the owner may call skip() instead of working out what
-    // record() would be given.
-    bool nextCounts() const { return mSampleInColumn == 0 || mSampleInColumn + 1 == mColumnLength; }
-    void skip() { ++mSampleInColumn; }
+    // Only the first and the last sample of a column enter its value. After
+    // a record(), skippable() samples follow that are neither; skip(n)
+    // counts n of them as recorded without their values.
+    int32_t skippable() const
+    {
+        return mSampleInColumn == 0 ? 0 : mColumnLength - 1 - mSampleInColumn;
+    }
+    void skip(int32_t n) { mSampleInColumn += n; }
 
     // Any thread.
     int32_t capacity() const { return kCapacity; }
