@@ -5,6 +5,6 @@ if(TARGET zindra_plugin)
   pkg_check_modules(MEMORY_PROBE_X11 REQUIRED IMPORTED_TARGET x11)
   zindra_bench(memory_probe SOURCES ${CMAKE_CURRENT_LIST_DIR}/memory_probe.cpp
                ${PROJECT_SOURCE_DIR}/plugin/VSTPluginMain.cpp
-               DEPS zindra_plugin zindra_editor_platform PkgConfig::MEMORY_PROBE_X11)
+               DEPS zindra_plugin PkgConfig::MEMORY_PROBE_X11)
   zindra_embed_plugin_resources(memory_probe)
 endif()

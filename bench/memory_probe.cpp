@@ -16,7 +16,6 @@
 
 #include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
-#include "editor/platform/KX11View.h"
 #include "plugin/Zindra.h"
 #include "vst/VstRecords.h"
 
@@ -140,7 +139,6 @@ public:
             XMapWindow(mDisplay, parent);
             XSync(mDisplay, False);
             mWindows.push_back(parent);
-            editor->getWindow()->setViewFactory(x11ViewFactory());
             opened = dispatch(e, effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 0;
         }
         if (!opened) return false;

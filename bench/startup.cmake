@@ -4,7 +4,7 @@ if(TARGET zindra_plugin)
   pkg_check_modules(STARTUP_BENCH_X11 REQUIRED IMPORTED_TARGET x11)
   zindra_bench(startup_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_bench.cpp
                ${PROJECT_SOURCE_DIR}/plugin/VSTPluginMain.cpp
-               DEPS zindra_plugin zindra_editor_platform PkgConfig::STARTUP_BENCH_X11 ${CMAKE_DL_LIBS})
+               DEPS zindra_plugin PkgConfig::STARTUP_BENCH_X11 ${CMAKE_DL_LIBS})
   zindra_embed_plugin_resources(startup_bench)
   target_compile_definitions(startup_bench PRIVATE ZINDRA_MODULE_PATH="$<TARGET_FILE:Zindra>")
   add_dependencies(startup_bench Zindra)

@@ -17,7 +17,6 @@
 #include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KPngDecoder.h"
-#include "editor/platform/KX11View.h"
 #include "plugin/Zindra.h"
 #include "vst/VstRecords.h"
 #include "xp/EmbeddedResource.h"
@@ -217,7 +216,6 @@ void EditorOpenX11(benchmark::State& state)
         }
         else
         {
-            effect.editor()->getWindow()->setViewFactory(x11ViewFactory());
             bool withView = false;
             for (auto _ : state)
             {

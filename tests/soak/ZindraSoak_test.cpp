@@ -12,9 +12,9 @@
 //   and lets it go again (effects may not be changed while they process);
 // - an automation thread writing parameters of every effect;
 // - the GUI thread: each effect's editor opened and closed again and again
-//   (in a top-level X window through effEditOpen, with the module's X11
-//   view, when DISPLAY names a server, else headless), idled, clicked and
-//   dragged, and its texts read.
+//   (in a top-level X window through effEditOpen, where the editor shows its
+//   X11 view, when DISPLAY names a server, else headless), idled, clicked
+//   and dragged, and its texts read.
 //
 // What must hold throughout: every output sample is finite, the latency is
 // always trunc(0.01 x fs + 1) for the rate the effect runs at, and the
@@ -22,7 +22,6 @@
 
 #include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
-#include "editor/platform/KX11View.h"
 #include "plugin/Zindra.h"
 #include "vst/VstRecords.h"
 
@@ -499,10 +498,8 @@ void runGui(std::vector<std::unique_ptr<SoakEffect>>& effects, Clock::time_point
         bool open = false;
         if (x11 != nullptr && rect != nullptr)
         {
-            // A fresh top-level window per opening, as many hosts do, and the
-            // X11 view the module gives its editor.
+            // A fresh top-level window per opening, as many hosts do.
             parent = x11->makeWindow(rect->right - rect->left, rect->bottom - rect->top);
-            editor->getWindow()->setViewFactory(x11ViewFactory());
             open = effect.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(parent)) != 0;
             counts.mX11Cycles += open ? 1 : 0;
         }
