@@ -72,7 +72,8 @@ void PeriodEstimator::setSampleRate(double fs)
         const double half = l / 2.0;
         mSpanWeight[l] = std::pow(half, mScoreExponent);
         mMiddleRange[l] = {static_cast<std::int32_t>(half / kQuarterTone + 0.5),
-                           static_cast<std::int32_t>(half * kQuarterTone + 0.5)};
+                           static_cast<std::int32_t>(half * kQuarterTone + 0.5),
+                           static_cast<std::int32_t>(std::max(mAmdfMinWindow, l / 2) / mAmdfStep)};
     }
     reset();
 }
@@ -98,6 +99,7 @@ void PeriodEstimator::reset()
         mFalling[k] = mRising[k];
     }
     updateBurstEnd();
+    mLastSearch = mNow;
     mRisingCount = 0;
     mFallingCount = 0;
     mLastLoud = mNow;
@@ -136,6 +138,16 @@ void PeriodEstimator::updateBurstEnd()
 
 bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
 {
+    // The burst check of every sample since the last search, all at once:
+    // both lists were emptied at each of those samples up to mBurstEnd,
+    // which only a search moves, and nothing else touches the counts.
+    if (mLastSearch + 1 <= mBurstEnd)
+    {
+        mRisingCount = 0;
+        mFallingCount = 0;
+    }
+    mLastSearch = mNow;
+
     // This sample's crossing becomes the newest; the oldest slot falls out.
     std::memmove(times + 1, times, (kCrossings - 1) * sizeof *times);
     times[0] = mNow;
@@ -262,37 +274,61 @@ Pair absOf(Pair v)
     return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & magnitude);
 }
 
+// The larger of a and b; b when they are equal. Peaks start at 0 and take
+// magnitudes, so the order of the arguments does not matter to the result.
 Pair maxOf(Pair a, Pair b)
 {
-    return a < b ? b : a;
+    return b < a ? a : b;
 }
 
-// Sum and peaks of the AMDF terms r = 0 ... m - 1. A is the newest part of
-// the history, B one period back; for an odd span B is the point between
-// two samples, by their mean.
+// Sum and peaks of the AMDF terms r = 0 ... m - 1, term r reading a[-r *
+// step] and b[-r * step]. A is the newest part of the history, B one period
+// back; for an odd span B is the point between two samples, by their mean.
 template <bool Odd>
 void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t m, double& sum,
                double& peakA, double& peakB)
 {
-    auto back = [&](std::int64_t k) { return Odd ? (b[-k] + b[-k - 1]) / 2 : b[-k]; };
+    auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
     Pair pa = {0, 0}, pb = {0, 0};
     double s = 0;
     std::int64_t r = 0;
+    // Four terms a round, two by two; the sum still adds them in order.
+    const std::int64_t pair = 2 * step;
+    for (; r + 3 < m; r += 4)
+    {
+        const Pair va0 = {a[0], a[-step]};
+        const Pair vb0 = {back(b), back(b - step)};
+        const Pair va1 = {a[-pair], a[-pair - step]};
+        const Pair vb1 = {back(b - pair), back(b - pair - step)};
+        const Pair d0 = absOf(va0 - vb0);
+        const Pair d1 = absOf(va1 - vb1);
+        s += d0[0];
+        s += d0[1];
+        s += d1[0];
+        s += d1[1];
+        pa = maxOf(absOf(va0), pa);
+        pb = maxOf(absOf(vb0), pb);
+        pa = maxOf(absOf(va1), pa);
+        pb = maxOf(absOf(vb1), pb);
+        a -= 2 * pair;
+        b -= 2 * pair;
+    }
     for (; r + 1 < m; r += 2)
     {
-        const std::int64_t k0 = r * step, k1 = k0 + step;
-        const Pair va = {a[-k0], a[-k1]};
-        const Pair vb = {back(k0), back(k1)};
+        const Pair va = {a[0], a[-step]};
+        const Pair vb = {back(b), back(b - step)};
         const Pair d = absOf(va - vb);
         s += d[0];
         s += d[1];
-        pa = maxOf(pa, absOf(va));
-        pb = maxOf(pb, absOf(vb));
+        pa = maxOf(absOf(va), pa);
+        pb = maxOf(absOf(vb), pb);
+        a -= pair;
+        b -= pair;
     }
     double ma = std::max(pa[0], pa[1]), mb = std::max(pb[0], pb[1]);
     if (r < m)
     {
-        const double va = a[-r * step], vb = back(r * step);
+        const double va = a[0], vb = back(b);
         s += std::abs(va - vb);
         ma = std::max(ma, std::abs(va));
         mb = std::max(mb, std::abs(vb));
@@ -308,7 +344,7 @@ double PeriodEstimator::amdf(std::int64_t l) const
     // The window is half the span, at least 5 ms, read every mAmdfStep
     // samples.
     const std::int64_t half = l / 2;
-    const std::int64_t m = std::max(mAmdfMinWindow, half) / mAmdfStep;
+    const std::int64_t m = mMiddleRange[l].mAmdfTerms;
     const double* now = mHistory.newest();
     double sum = 0, peakA = 0, peakB = 0;
     if (l % 2 == 0)
@@ -337,6 +373,14 @@ void PitchTracker::reset()
 {
     PeriodEstimator::reset();
     drop();
+    mNextTimed = std::min(mDropAt, lastLagExpiry());
+}
+
+void PitchTracker::timedEvents(std::int64_t t)
+{
+    if (t >= mDropAt) drop();
+    if (t >= lastLagExpiry()) forgetLastLag();
+    mNextTimed = std::min(mDropAt, lastLagExpiry());
 }
 
 void PitchTracker::drop()

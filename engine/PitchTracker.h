@@ -25,6 +25,7 @@
 #include "engine/LowpassBiquad.h"
 #include "engine/SampleHistory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -84,13 +85,19 @@ public:
     // The sample clock: the number of samples analysed since the reset.
     std::int64_t now() const { return mNow; }
 
+protected:
+    // analyse() without forgetting the last span when its time is up: the
+    // caller sees to that (forgetLastLag() at lastLagExpiry()).
+    [[gnu::always_inline]] inline bool analyseSample(double x);
+    std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
+    void forgetLastLag();
+
 private:
     // The search at a crossing of one direction; times[k] is the sample time
     // of the k-th latest crossing of that direction.
     // True when it produced an estimate.
     bool searchPeriod(std::int64_t* times, std::int32_t& count);
     void updateBurstEnd();
-    void forgetLastLag();
     // Scores span l and keeps it in best/bestLag when it beats them; returns
     // whether it did and tells in fromLast whether l earned the bonus.
     bool tryLag(std::int64_t l, double& best, std::int64_t& bestLag, bool& fromLast) const;
@@ -130,18 +137,21 @@ private:
     // fires is worked out there.
     static constexpr int kBurstIndex = 7;
     std::int64_t mBurstWindow = 0; // trunc(7/2400 s), about 2.9 ms
-    std::int64_t mBurstEnd = 0;    // the lists are emptied while mNow <= mBurstEnd
+    std::int64_t mBurstEnd = 0;    // the lists are emptied at samples up to this time
+    std::int64_t mLastSearch = 0;  // time of the last search (or reset)
     // The last filtered sample outside the gate: mNow - mLastLoud is the
     // number of consecutive samples inside it.
     std::int64_t mLastLoud = 0;
     std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
     std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
     // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
-    // and the crossing ages that count as the middle of the span, half the
-    // span divided and multiplied by a quarter tone, each rounded.
+    // the crossing ages that count as the middle of the span (half the span
+    // divided and multiplied by a quarter tone, each rounded), and the
+    // number of AMDF terms, max(amdfMinWindow, l/2) / amdfStep.
     struct MiddleRange
     {
         std::int32_t mLow, mHigh;
+        std::int32_t mAmdfTerms;
     };
     std::unique_ptr<double[]> mSpanWeight;
     std::unique_ptr<MiddleRange[]> mMiddleRange;
@@ -187,6 +197,8 @@ private:
     void updateSettleAge();
     // No estimate for the whole hold time: the pitch is dropped.
     void drop();
+    // What ends at time t: the candidate's hold, the memory of the last span.
+    void timedEvents(std::int64_t t);
 
     // The countdowns run on the estimator's sample clock: each is the time
     // at which something happens, so samples in between only compare.
@@ -197,6 +209,7 @@ private:
     std::int64_t mDropAt = kNever;    // the candidate expires at this time
     std::int64_t mSettleAge = 0;      // trunc(mCandidate * mSettleCycles)
     std::int64_t mPublishAt = kNever; // the candidate is published at this time
+    std::int64_t mNextTimed = kNever; // the earlier of mDropAt and lastLagExpiry()
     double mPeriod = 0;
 };
 
@@ -205,17 +218,15 @@ private:
 
 inline bool PeriodEstimator::analyse(double x)
 {
+    if (mNow + 1 == mLastLagExpiry) forgetLastLag();
+    return analyseSample(x);
+}
+
+inline bool PeriodEstimator::analyseSample(double x)
+{
     const double y = mFilter.process(x);
     mHistory.push(y);
     const std::int64_t now = ++mNow; // every crossing is now one sample older
-
-    if (now == mLastLagExpiry) forgetLastLag();
-
-    if (now <= mBurstEnd)
-    {
-        mRisingCount = 0;
-        mFallingCount = 0;
-    }
 
     if (!(magnitudeBits(y) < mGateBits)) mLastLoud = now;
 
@@ -230,10 +241,17 @@ inline bool PeriodEstimator::analyse(double x)
 
 inline void PitchTracker::process(double x)
 {
-    // The time analyse() gives this sample.
-    if (now() + 1 >= mDropAt) drop();
+    // The countdowns that end at the time analyse() gives this sample: the
+    // candidate's hold, and the memory of the last span.
+    const std::int64_t t = now() + 1;
+    if (t >= mNextTimed) [[unlikely]]
+        timedEvents(t);
 
-    if (analyse(x) && estimate() > 0) follow(estimate());
+    if (analyseSample(x))
+    {
+        if (estimate() > 0) follow(estimate());
+        mNextTimed = std::min(mDropAt, lastLagExpiry());
+    }
 
     // After a jump the old period stays published until the new one has been
     // stable for settleCycles periods.
