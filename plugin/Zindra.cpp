@@ -248,9 +248,16 @@ void Zindra::processSamples(Sample* const* inputs, int numInputs, Sample* const*
     // The corrected signal is mono: every output carries it.
     Sample* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
     Sample* outRight = numOutputs >= 2 ? outputs[1] : nullptr;
+    // Samples near the largest float or double would overflow the shifter's
+    // cubic read (to infinity, or NaN from inf - inf) and the 32-bit output
+    // conversion; the mix is held within +-1e30, some 600 dB over full
+    // scale. NaN passes the clamp and the engine takes it as 0.
+    constexpr double kInputLimit = 1e30;
     for (int i = 0; i < frames; ++i)
     {
-        const double x = left != nullptr ? (double(left[i]) + double(right[i])) * 0.5 : 0.0;
+        const double x = left != nullptr ? std::clamp((double(left[i]) + double(right[i])) * 0.5,
+                                                      -kInputLimit, kInputLimit)
+                                         : 0.0;
         mMidiQueue.dispatch();
         const double y = mEngine.process(x);
         if (outLeft != nullptr) outLeft[i] = Sample(y);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace ZindraTest;
@@ -273,4 +274,19 @@ TEST(PluginSignal, DoublePrecisionEntryMatchesTheSinglePrecisionOne)
     for (size_t n = 0; n < input.size(); ++n)
         mismatches += float(out[0][n]) != expected[0][n] || out[1][n] != out[0][n];
     EXPECT_EQ(mismatches, 0u);
+}
+
+// Samples at the largest float are legal input; the shifter's cubic read
+// overshoots a step, which must not come out as infinity.
+TEST(PluginSignal, SquareWaveAtTheFloatLimitStaysFinite)
+{
+    Started s(kSnappyCMajor);
+    const float big = std::numeric_limits<float>::max();
+    std::vector<float> input(size_t(kRate) / 4);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = (i / 50) % 2 == 0 ? big : -big;
+    const auto out = runThrough(s.plugin, input, kBlock);
+    for (const auto& channel : out)
+        for (float y : channel)
+            ASSERT_TRUE(std::isfinite(y));
 }
