@@ -99,6 +99,7 @@ void CorrectionEngine::setSampleRate(double fs)
     // Bypass and the graph follow what the host and the editor last asked
     // for: a rate change while bypassed or with the editor open keeps both.
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
+    mNoPitchUpTo = mBypass ? std::numeric_limits<double>::infinity() : 0.0;
     mGraphRequestSeen = mGraphRequest.load(std::memory_order_relaxed);
     mGraphEnabled = (mGraphRequestSeen & 1) != 0;
 
@@ -176,6 +177,7 @@ void CorrectionEngine::adoptRequests()
     mRequestsSeen = mRequestCount.load(std::memory_order_acquire);
     if (mSettings.take()) applySettings(mSettings.current());
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
+    mNoPitchUpTo = mBypass ? std::numeric_limits<double>::infinity() : 0.0;
     const uint32_t graph = mGraphRequest.load(std::memory_order_relaxed);
     if (graph != mGraphRequestSeen)
     {

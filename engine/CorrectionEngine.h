@@ -232,6 +232,7 @@ private:
     int64_t mLastSound = 0;
     double mThreshold = 0; // semitones
     bool mBypass = false;
+    double mNoPitchUpTo = 0; // periods up to this count as no pitch: 0, or +infinity in bypass
     int32_t mZoneIndex = -1;
     // The range of pitch classes for which the lookup keeps zone mZoneIndex
     // (its edges widened by the hysteresis), and its target; an empty range
@@ -306,33 +307,19 @@ inline void CorrectionEngine::updatePitchClass(double period)
         return;
     }
     // Smooth along the shorter way round the circle of pitch classes.
-    if (raw < mPitchClass - 6)
+    if (raw < mPitchClass - 6) [[unlikely]]
         raw += 12;
-    else if (raw > mPitchClass + 6)
+    else if (raw > mPitchClass + 6) [[unlikely]]
         raw -= 12;
     mPitchClass += (raw - mPitchClass) * mPitchSmoothCoef;
-    if (mPitchClass < 0)
+    if (mPitchClass < 0) [[unlikely]]
         mPitchClass += 12;
-    else if (mPitchClass >= 12)
+    else if (mPitchClass >= 12) [[unlikely]]
         mPitchClass -= 12;
 }
 
 inline double CorrectionEngine::lookupTarget(double p)
 {
-    // The zone used last, while p stays in it: the note map's hysteresis
-    // without a look at the map.
-    if (p <= mKeepHigh && p >= mKeepLow)
-    {
-        double target = mKeepTarget;
-        if (mKeepMayWrap) [[unlikely]]
-        {
-            if (target - p > 6)
-                target -= 12;
-            else if (p - target > 6)
-                target += 12;
-        }
-        return target;
-    }
     const double target = mNoteMap.lookup(p, mZoneIndex);
     updateKeptZone();
     return target;
@@ -385,7 +372,9 @@ inline double CorrectionEngine::process(double x)
     const TrackPoint point = mTrack[slot];
     const double readPeriod = point.mPeriod;
 
-    if (readPeriod <= 0 || mBypass)
+    // No pitch at the read point, or bypass (the published period is always
+    // finite, so a bound of +infinity catches every period).
+    if (readPeriod <= mNoPitchUpTo)
     {
         const double nominal = mShifter.nominalDelay();
         if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
@@ -411,11 +400,30 @@ inline double CorrectionEngine::process(double x)
     else
     {
         const double p = point.mPitchClass;
-        const double target = lookupTarget(p);
-        if (target == kNoTarget)
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+        auto pullTowards = [this, p](double target)
+        { mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal; };
+        if (p <= mKeepHigh && p >= mKeepLow)
+        {
+            // Still in the zone used last (the note map's hysteresis), which
+            // has a target: no look at the map.
+            double target = mKeepTarget;
+            if (mKeepMayWrap) [[unlikely]]
+            {
+                if (target - p > 6)
+                    target -= 12;
+                else if (p - target > 6)
+                    target += 12;
+            }
+            pullTowards(target);
+        }
         else
-            mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
+        {
+            const double target = lookupTarget(p);
+            if (target == kNoTarget)
+                mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            else
+                pullTowards(target);
+        }
         // Vibrato plus bend. Without the mod wheel or a depth the vibrato term
         // is zero, and the sine need not be worked out: the sum is then the
         // bend alone, worked out when the bend changes.
