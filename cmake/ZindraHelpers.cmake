@@ -21,11 +21,11 @@ function(zindra_library name)
   endif()
 endfunction()
 
-# zindra_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [LOCKS ...])
+# zindra_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [LOCKS ...] [PREFIX text])
 # A GoogleTest executable whose cases CTest discovers one by one. LOCKS names
 # CTest resource locks (x11_screen for tests that use the shared X pointer).
 function(zindra_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;DEPS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
@@ -39,7 +39,13 @@ function(zindra_test name)
   if(ARG_LOCKS)
     set(locks RESOURCE_LOCK "${ARG_LOCKS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" ${locks})
+  # PREFIX tells apart executables whose cases share names (the fuzz replays).
+  set(prefix)
+  if(ARG_PREFIX)
+    set(prefix TEST_PREFIX "${ARG_PREFIX}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES ${prefix}
+                       PROPERTIES LABELS "${labels}" ${locks})
 endfunction()
 
 # zindra_test_folder(PREFIX DEPS ...)
