@@ -11,9 +11,8 @@ namespace Kovra
 
 namespace
 {
-// The graph's wait while the editor is closed: checked again after a long
-// while (half a day at 44.1 kHz) and set back.
-constexpr int32_t kGraphIdle = 0x7FFFFFFF;
+// The graph's due time while the editor is closed.
+constexpr int64_t kGraphNever = INT64_MAX;
 
 // A settings record with every non-finite value (and a calibration that is
 // not a frequency) replaced by its default, so that no user value can make
@@ -122,14 +121,13 @@ void CorrectionEngine::reset()
     mShifter.reset();
     mCorrection = 0;
     mPitchClass = kNoPitch;
-    mClock = 0;
     mLastSound = 0;
     mZoneIndex = -1;
     updateKeptZone();
     mPitchBend = 0;
     mModWheel = 0;
     updateModulationTarget();
-    mGraphWait = mGraphEnabled ? 0 : kGraphIdle;
+    mGraphDueAt = mGraphEnabled ? mTracker.now() + 1 : kGraphNever;
     mModulation = 0;
     mLastPeriod = 0;
     mLastPitchClass = 0;
@@ -184,7 +182,7 @@ void CorrectionEngine::adoptRequests()
         mGraphRequestSeen = graph;
         mGraphEnabled = (graph & 1) != 0;
         mGraph.clear();
-        mGraphWait = mGraphEnabled ? 0 : kGraphIdle;
+        mGraphDueAt = mGraphEnabled ? mTracker.now() + 1 : kGraphNever;
     }
 }
 
@@ -313,7 +311,7 @@ void CorrectionEngine::recordGraph(double p)
 {
     if (!mGraphEnabled)
     {
-        mGraphWait = kGraphIdle;
+        mGraphDueAt = kGraphNever;
         return;
     }
     if (p == kNoPitch)
@@ -329,7 +327,7 @@ void CorrectionEngine::recordGraph(double p)
     }
     const int32_t skip = mGraph.skippable();
     mGraph.skip(skip);
-    mGraphWait = skip;
+    mGraphDueAt = mTracker.now() + 1 + skip;
 }
 
 void CorrectionEngine::publishHeldNotes()

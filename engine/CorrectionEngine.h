@@ -136,8 +136,8 @@ public:
     // Adopts a settings record at once, in the order the effect applies its
     // parameters, with one note-map rebuild at the end.
     void applySettings(const EngineSettings& settings);
-    // Single settings (tests and applySettings).
-    PitchTracker& tracker() { return mTracker; }
+    // Single settings (tests and applySettings). The tracker is only read
+    // from outside: its clock is the engine's.
     const PitchTracker& tracker() const { return mTracker; }
     void setThreshold(double cents);
     void setAttack(double ms);
@@ -226,9 +226,8 @@ private:
     double mAmount = 0;          // 0 ... 1
     std::array<bool, 12> mNoteEnabled = {};
     NoteMap mNoteMap;
-    // Samples processed since the reset, and the last one at or above the
-    // silence level: the silence lasts mClock - mLastSound samples.
-    int64_t mClock = 0;
+    // The last sample at or above the silence level, on the tracker's sample
+    // clock (samples since the reset): the silence lasts now - mLastSound.
     int64_t mLastSound = 0;
     double mThreshold = 0; // semitones
     bool mBypass = false;
@@ -243,9 +242,9 @@ private:
     // Whether some pitch class in the keep range lies more than 6 semitones
     // from the target, which then moves by an octave.
     bool mKeepMayWrap = false;
-    // Samples until the pitch graph next wants values: only the first and
-    // the last sample of a column count.
-    int32_t mGraphWait = 0;
+    // The sample time at which the pitch graph next wants values: only the
+    // first and the last sample of a column count.
+    int64_t mGraphDueAt = 0;
     // The modulation's target without vibrato, 0 + pitchBend * bendRange,
     // and whether vibrato enters it (mod wheel and depth both non-zero).
     double mBendOnly = 0;
@@ -342,7 +341,7 @@ inline double CorrectionEngine::process(double x)
     mTrackWrite = w;
     mTrack[w] = {period, mPitchClass};
 
-    const int64_t now = ++mClock;
+    const int64_t now = mTracker.now(); // this sample's time
     if (!(magnitudeBits(x) < belowBits(kSilenceLevel))) mLastSound = now;
     mVibratoLfo.advance();
 
@@ -395,7 +394,7 @@ inline double CorrectionEngine::process(double x)
             mZoneIndex = -1;
             updateKeptZone();
         }
-        if (mGraphWait-- <= 0) recordGraph(kNoPitch);
+        if (now >= mGraphDueAt) recordGraph(kNoPitch);
     }
     else
     {
@@ -431,7 +430,7 @@ inline double CorrectionEngine::process(double x)
             mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
                        : mBendOnly;
         mModulation += (modulationTarget - mModulation) * mModulationCoef + kAntiDenormal;
-        if (mGraphWait-- <= 0) recordGraph(p);
+        if (now >= mGraphDueAt) recordGraph(p);
     }
 
     // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
