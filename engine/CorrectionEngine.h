@@ -181,6 +181,8 @@ private:
     static constexpr double kSilenceLevel = 0.001;
     // Keeps the one-pole followers out of denormal numbers.
     static constexpr double kAntiDenormal = 1e-18;
+    // The bits of +infinity: smaller magnitude bits are finite numbers.
+    static constexpr uint64_t kInfinityBits = 0x7ff0000000000000ull;
 
     void rebuildNoteMap();
     void publishHeldNotes();
@@ -328,8 +330,14 @@ inline double CorrectionEngine::process(double x)
 {
     if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
     // A non-finite sample would poison the tracker's filter and the
-    // histories for good; it costs one sample of silence instead.
-    if (!std::isfinite(x)) x = 0;
+    // histories for good; it costs one sample of silence instead. The
+    // magnitude's bits serve the silence check below as well.
+    uint64_t magnitude = magnitudeBits(x);
+    if (!(magnitude < kInfinityBits)) [[unlikely]]
+    {
+        x = 0;
+        magnitude = 0;
+    }
 
     mTracker.process(x);
     const double period = mTracker.period();
@@ -342,7 +350,7 @@ inline double CorrectionEngine::process(double x)
     mTrack[w] = {period, mPitchClass};
 
     const int64_t now = mTracker.now(); // this sample's time
-    if (!(magnitudeBits(x) < belowBits(kSilenceLevel))) mLastSound = now;
+    if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
     mVibratoLfo.advance();
 
     // Decisions follow the sample at the read point, the one being played:

@@ -19,14 +19,22 @@ public:
 
     double process(double x)
     {
-        // The tiny offset keeps the recursion out of denormal numbers.
-        const double y = mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2 + 1e-20;
+        const double y = outputFor(x, mX1, mX2, mY1, mY2);
         mX2 = mX1;
         mX1 = x;
         mY2 = mY1;
         mY1 = y;
         mOutput = y;
         return y;
+    }
+
+    // The output for input x after inputs x1, x2 and outputs y1, y2 (the
+    // latest first), for an owner that keeps the state itself; process()
+    // is this with the filter's own state.
+    double outputFor(double x, double x1, double x2, double y1, double y2) const
+    {
+        // The tiny offset keeps the recursion out of denormal numbers.
+        return mB0 * x + mB1 * x1 + mB2 * x2 - mA1 * y1 - mA2 * y2 + 1e-20;
     }
 
     double output() const { return mOutput; }

@@ -82,6 +82,7 @@ void PeriodEstimator::reset()
 {
     mHistory.clear();
     mFilter.reset();
+    mInput1 = mInput2 = 0;
     mPrevious = 0;
     mEstimate = 0;
     mEstimateSpan = 0;

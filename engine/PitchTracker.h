@@ -109,9 +109,11 @@ private:
     double mSampleRate = 0;
     // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
     double mScoreExponent = 0.7369655941662062;
-    LowpassBiquad mFilter;
-    SampleHistory mHistory;                     // filtered samples
-    double mGate = 0.001;                       // linear
+    LowpassBiquad mFilter;  // its design; the state lives in mInput1, mInput2 and the history
+    double mInput1 = 0;     // the last input sample
+    double mInput2 = 0;     // the one before
+    SampleHistory mHistory; // filtered samples
+    double mGate = 0.001;   // linear
     std::uint64_t mGateBits = belowBits(0.001); // for |y| < gate on bit patterns
     double mPrevious = 0;                       // filtered sample of the previous call
     std::int64_t mMinLag = 0;
@@ -224,7 +226,12 @@ inline bool PeriodEstimator::analyse(double x)
 
 inline bool PeriodEstimator::analyseSample(double x)
 {
-    const double y = mFilter.process(x);
+    // The filter's last two outputs are the newest two history samples; only
+    // its inputs are kept apart.
+    const double* last = mHistory.newest();
+    const double y = mFilter.outputFor(x, mInput1, mInput2, last[0], last[-1]);
+    mInput2 = mInput1;
+    mInput1 = x;
     mHistory.push(y);
     const std::int64_t now = ++mNow; // every crossing is now one sample older
 
