@@ -193,6 +193,11 @@ private:
     void recordGraph(double p);
     void updateModulationTarget();
     [[gnu::always_inline]] inline double lookupTarget(double p);
+    // One step of the correction towards target for pitch class p.
+    [[gnu::always_inline]] void pullTowards(double target, double p)
+    {
+        mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
+    }
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
@@ -407,8 +412,6 @@ inline double CorrectionEngine::process(double x)
     else
     {
         const double p = point.mPitchClass;
-        auto pullTowards = [this, p](double target)
-        { mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal; };
         if (p <= mKeepHigh && p >= mKeepLow)
         {
             // Still in the zone used last (the note map's hysteresis), which
@@ -421,7 +424,7 @@ inline double CorrectionEngine::process(double x)
                 else if (p - target > 6)
                     target += 12;
             }
-            pullTowards(target);
+            pullTowards(target, p);
         }
         else
         {
@@ -429,7 +432,7 @@ inline double CorrectionEngine::process(double x)
             if (target == kNoTarget)
                 mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
             else
-                pullTowards(target);
+                pullTowards(target, p);
         }
         // Vibrato plus bend. Without the mod wheel or a depth the vibrato term
         // is zero, and the sine need not be worked out: the sum is then the
