@@ -15,6 +15,7 @@ void PitchShifter::setSampleRate(double fs)
     mNominalDelay = 0.01 * fs + 1;
     mMinDelay = 0.003 * fs + 1;
     mFadeGain = 0;
+    mFading = false;
     // The crossfade lasts two thirds of minDelay: 89 samples, 2 ms.
     mFadeStep = 1 / (mMinDelay / 1.5);
     mLowLimit = mMinDelay + 2;
@@ -27,6 +28,7 @@ void PitchShifter::reset()
 {
     mReadDelay = mNominalDelay;
     mFadeGain = 0;
+    mFading = false;
 }
 
 int PitchShifter::slopeAt(double d) const

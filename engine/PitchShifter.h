@@ -42,25 +42,25 @@ public:
         // samples: the four samples around it and the whole sample as a
         // double are taken from the last sample's and checked afterwards, so
         // that only the fraction waits for the new delay.
-        std::int64_t i = mReadWhole;
-        double whole = static_cast<double>(i);
-        const double* p = mAudio.newest() - i;
+        double whole = mReadWholeValue;
+        const double* p = mAudio.newest() - mReadWhole;
         opaque(p);
         opaque(whole);
-        if (static_cast<std::int64_t>(d) != i) [[unlikely]]
+        if (static_cast<std::int64_t>(d) != mReadWhole) [[unlikely]]
         {
-            i = static_cast<std::int64_t>(d);
-            mReadWhole = i;
-            whole = static_cast<double>(i);
-            p = mAudio.newest() - i;
+            mReadWhole = static_cast<std::int64_t>(d);
+            mReadWholeValue = static_cast<double>(mReadWhole);
+            whole = mReadWholeValue;
+            p = mAudio.newest() - mReadWhole;
         }
         double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
-        if (mFadeGain > 0)
+        if (mFading) [[unlikely]]
         {
             // The voice being faded out moves at the same rate as the main one.
             mFadeDelay += step;
             y = y * (1 - mFadeGain) + mAudio.readCubic(mFadeDelay) * mFadeGain;
             mFadeGain -= mFadeStep;
+            mFading = mFadeGain > 0;
         }
         return y;
     }
@@ -141,6 +141,7 @@ private:
     {
         mFadeDelay = d;
         mFadeGain = 1;
+        mFading = true;
     }
 
     const SampleHistory& mAudio;
@@ -153,6 +154,8 @@ private:
     double mFadeGain = 0;
     double mFadeStep = 0;
     std::int64_t mReadWhole = 0; // trunc(readDelay) as of the last render
+    double mReadWholeValue = 0;  // the same as a double
+    bool mFading = false;        // fadeGain > 0
     double mThresholdPeriod = 0; // the period the splice thresholds belong to
     double mUpThreshold = 0;
     double mDownThreshold = 0;
