@@ -3,6 +3,10 @@
 // silence at 44.1 kHz. Counters: ns_per_sample (the budget is 25 ns at
 // 44.1 kHz on one core) and realtime_factor (seconds of audio per second of
 // processing, one core).
+//
+// Timings swing with the load of a shared machine; engine_count runs the same
+// set-up once for counting instructions per sample under callgrind, which
+// stay steady (see there).
 
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
