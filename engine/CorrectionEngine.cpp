@@ -136,10 +136,11 @@ void CorrectionEngine::reset()
 // ---------------------------------------------------------------------------
 // Hand-overs from other threads
 
-void CorrectionEngine::postSettings(const EngineSettings& settings)
+bool CorrectionEngine::postSettings(const EngineSettings& settings)
 {
-    mSettings.post(sanitized(settings));
+    if (!mSettings.tryPost(sanitized(settings))) return false;
     announceRequest();
+    return true;
 }
 
 void CorrectionEngine::setBypass(bool on)

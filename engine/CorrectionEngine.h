@@ -90,8 +90,9 @@ public:
 
     // Hands a complete settings record to the audio thread, which adopts the
     // newest one before its next sample. Non-finite values fall back to the
-    // defaults of EngineSettings.
-    void postSettings(const EngineSettings& settings);
+    // defaults of EngineSettings. Never waits: false, with nothing posted,
+    // when another thread's post is under way at that moment.
+    bool postSettings(const EngineSettings& settings);
     // Host bypass: correction and modulation fade out; the signal keeps
     // passing through the delay line.
     void setBypass(bool on);

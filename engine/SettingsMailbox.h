@@ -6,12 +6,13 @@
 // audio thread always gets the newest record whole.
 //
 // Several threads may post (the host's and the editor's both apply
-// parameters); they are serialised among themselves by a lock that the
-// audio thread never touches.
+// parameters, and some hosts automate from their audio thread), so nobody
+// may wait here: a post that finds another one under way gives up at once
+// and says so. The poster under way then sees the newer request through its
+// caller's own bookkeeping and posts again (see Zindra::applyParameters).
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <type_traits>
 
 namespace Kovra
@@ -26,13 +27,18 @@ public:
     SettingsMailbox(const SettingsMailbox&) = delete;
     SettingsMailbox& operator=(const SettingsMailbox&) = delete;
 
-    // Any thread but the audio thread.
-    void post(const T& record)
+    // Any thread. Wait-free: false, with nothing changed, when another post
+    // is under way. The flag's operations are sequentially consistent, so a
+    // poster that fails here is seen by the one under way when that one
+    // looks again at its caller's request count after finishing.
+    bool tryPost(const T& record)
     {
-        std::lock_guard<std::mutex> guard(mPostLock);
+        if (mPosting.test_and_set(std::memory_order_seq_cst)) return false;
         mSlots[mBack] = record;
         const uint32_t previous = mMiddle.exchange(mBack | kFresh, std::memory_order_acq_rel);
         mBack = previous & kIndexMask;
+        mPosting.clear(std::memory_order_seq_cst);
+        return true;
     }
 
     // Audio thread: takes the newest record if one was posted since the last
@@ -55,8 +61,8 @@ private:
     T mSlots[3] = {};
     std::atomic<uint32_t> mMiddle{2};
     uint32_t mFront = 0; // audio thread
-    uint32_t mBack = 1;  // posters, under mPostLock
-    std::mutex mPostLock;
+    uint32_t mBack = 1;  // the poster holding mPosting
+    std::atomic_flag mPosting = ATOMIC_FLAG_INIT;
 };
 
 } // namespace Kovra

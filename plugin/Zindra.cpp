@@ -197,16 +197,18 @@ bool Zindra::supportsChannels(int numInputs, int numOutputs)
 
 void Zindra::applyParameters()
 {
-    // Two threads may apply at once (the host automating while the editor
-    // drags), and the record built from the older values could be posted
-    // last. Every caller therefore counts itself in before it reads the
-    // program, and posts again while somebody else came in meanwhile: the
-    // last record the engine adopts is always built from the newest values.
-    uint64_t ticket = mApplyCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+    // Two threads may apply at once (the host automating, perhaps from its
+    // audio thread, while the editor drags), and the record built from the
+    // older values could be posted last. Every caller therefore counts itself
+    // in before it reads the program. A caller whose post finds another one
+    // under way leaves at once, never waiting; the poster under way sees the
+    // new count when it finishes and posts again from the newest values. So
+    // the last record the engine adopts is always built from them.
+    uint64_t ticket = mApplyCount.fetch_add(1, std::memory_order_seq_cst) + 1;
     for (;;)
     {
-        mEngine.postSettings(currentSettings());
-        const uint64_t latest = mApplyCount.load(std::memory_order_acquire);
+        if (!mEngine.postSettings(currentSettings())) break;
+        const uint64_t latest = mApplyCount.load(std::memory_order_seq_cst);
         if (latest == ticket) break;
         ticket = latest;
     }

@@ -102,23 +102,23 @@ TEST(SettingsMailbox, HandsOverTheNewestRecordOnce)
     };
     SettingsMailbox<Record> box;
     EXPECT_FALSE(box.take());
-    box.post({1});
+    EXPECT_TRUE(box.tryPost({1}));
     ASSERT_TRUE(box.take());
     EXPECT_EQ(box.current().value, 1);
     EXPECT_FALSE(box.take());
     EXPECT_EQ(box.current().value, 1);
 
-    box.post({2});
-    box.post({3});
-    box.post({4});
+    EXPECT_TRUE(box.tryPost({2}));
+    EXPECT_TRUE(box.tryPost({3}));
+    EXPECT_TRUE(box.tryPost({4}));
     ASSERT_TRUE(box.take());
     EXPECT_EQ(box.current().value, 4);
     EXPECT_FALSE(box.take());
     // The slots keep rotating correctly after many hand-overs.
     for (int i = 5; i < 50; ++i)
     {
-        box.post({i});
-        if (i % 3 == 0) box.post({i * 100});
+        EXPECT_TRUE(box.tryPost({i}));
+        if (i % 3 == 0) EXPECT_TRUE(box.tryPost({i * 100}));
         ASSERT_TRUE(box.take());
         EXPECT_EQ(box.current().value, i % 3 == 0 ? i * 100 : i);
     }

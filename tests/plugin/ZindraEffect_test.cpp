@@ -14,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Kovra;
@@ -192,4 +193,32 @@ TEST_F(ZindraEffect, GraphColumnsAndRedrawRequests)
     process(2 * column);
     mZindra->setParameter(ZindraParam::kCorAmt, 0.7f);
     EXPECT_EQ(editor->mRefreshes, 3);
+}
+
+// Two threads applying at once (the host automating, the editor dragging):
+// neither waits for the other, and the engine ends up with the newest values
+// of both, whichever post came last.
+TEST_F(ZindraEffect, ConcurrentAppliesLeaveTheEngineWithTheNewestValues)
+{
+    constexpr int kNote00 = 8;
+    constexpr int kMidiMode = 20;
+    for (int round = 0; round < 20; ++round)
+    {
+        const bool noteLast = round % 2 == 0;
+        std::thread host([&] {
+            for (int i = 0; i < 200; ++i)
+                mZindra->setParameter(kNote00, (i % 2 == 0) == noteLast ? 0.0f : 1.0f);
+            mZindra->setParameter(kNote00, noteLast ? 1.0f : 0.0f);
+        });
+        std::thread editor([&] {
+            for (int i = 0; i < 200; ++i)
+                mZindra->setParameter(kMidiMode, i % 2 == 0 ? 1.0f : 0.0f);
+            mZindra->setParameter(kMidiMode, 0.0f);
+        });
+        host.join();
+        editor.join();
+        process(1);
+        EXPECT_FALSE(mZindra->engine().midiMode()) << round;
+        EXPECT_EQ(mZindra->engine().isPitchClassActive(0), noteLast) << round;
+    }
 }
