@@ -118,7 +118,10 @@ TEST(SettingsMailbox, HandsOverTheNewestRecordOnce)
     for (int i = 5; i < 50; ++i)
     {
         EXPECT_TRUE(box.tryPost({i}));
-        if (i % 3 == 0) EXPECT_TRUE(box.tryPost({i * 100}));
+        if (i % 3 == 0)
+        {
+            EXPECT_TRUE(box.tryPost({i * 100}));
+        }
         ASSERT_TRUE(box.take());
         EXPECT_EQ(box.current().value, i % 3 == 0 ? i * 100 : i);
     }
