@@ -5,62 +5,11 @@
 
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h"
+#include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace
-{
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* allocate(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using namespace Kovra;
 
@@ -77,7 +26,7 @@ TEST(EngineAllocation, ProcessAllocatesNothing)
     engine->postSettings(s);
     engine->setGraphEnabled(true);
 
-    gCounting = true;
+    ZindraTest::gCountAllocations = true;
     double sum = 0;
     for (std::size_t n = 0; n < voice.size(); ++n)
     {
@@ -98,9 +47,9 @@ TEST(EngineAllocation, ProcessAllocatesNothing)
         if (n == voice.size() * 3 / 4) engine->setBypass(false);
         sum += engine->process(voice[n]);
     }
-    gCounting = false;
+    ZindraTest::gCountAllocations = false;
 
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(ZindraTest::gAllocationCount.load(), 0);
     EXPECT_TRUE(std::isfinite(sum));
     EXPECT_GT(engine->pitchHistory().columnCount(), 0);
 }
