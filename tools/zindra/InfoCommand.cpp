@@ -91,11 +91,13 @@ int runInfo(const Options& options, std::FILE* out)
     std::fprintf(out, "latency     %d samples at %.0f Hz\n", host.latency(), rate);
     host.suspend();
 
-    // Parameters with their values as the current program has them: the defaults of a
-    // freshly loaded effect.
+    // Parameters with their values as the current program of a freshly
+    // loaded effect has them (a factory program, not the parameters' own
+    // defaults).
     const VstInt32 count = host.numParams();
-    std::fprintf(out, "\nparameters (%d)\n", count);
-    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "index", "id", "default", "unit",
+    std::fprintf(out, "\nparameters (%d), values of program %d \"%s\"\n", count, host.program(),
+                 host.programName(host.program()).c_str());
+    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "index", "id", "value", "unit",
                  "normalised");
     for (VstInt32 i = 0; i < count; ++i)
         std::fprintf(out, "  %-5d %-10s %-14s %-8s %.4f%s\n", i, host.parameterName(i).c_str(),
