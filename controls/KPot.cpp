@@ -14,7 +14,7 @@ namespace Kovra
 // ---- Behaviour --------------------------------------------------------------
 
 KPot::KPot(const KControlPlacement& placement, int paramIndex)
-    : KEditorControl(placement), mParamIndex(paramIndex)
+    : KDragControl(placement, paramIndex)
 {
 }
 
@@ -25,25 +25,7 @@ int KPot::getCursor(int, int)
 
 bool KPot::onMouseDown(bool, bool control, int x, int y)
 {
-    // A press while a drag is still open (its release was lost) joins that
-    // drag instead of opening a second gesture.
-    if (mDragging) return true;
-    mDragging = true;
-    if (control)
-    {
-        mTracking = false;
-        beginParamGesture(mParamIndex);
-        writeParam(mParamIndex, getParamDefault(mParamIndex));
-    }
-    else
-    {
-        mTracking = true;
-        mAnchorX = x;
-        mAnchorY = y;
-        beginParamGesture(mParamIndex);
-    }
-    invalidate();
-    return true;
+    return startDrag(control, x, y);
 }
 
 void KPot::onMouseMove(bool shift, bool, int x, int y)
@@ -61,21 +43,6 @@ void KPot::onMouseMove(bool shift, bool, int x, int y)
     mAnchorX = x;
     mAnchorY = y;
     invalidate();
-}
-
-bool KPot::onMouseUp(bool, bool, int, int)
-{
-    if (!mDragging) return false;
-    mDragging = false;
-    mTracking = false;
-    endParamGesture(mParamIndex);
-    invalidate();
-    return true;
-}
-
-void KPot::cancelDrag()
-{
-    onMouseUp(false, false, 0, 0);
 }
 
 void KPot::valuePoint(double v, double cx, double cy, double radius, double* px, double* py)

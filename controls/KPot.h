@@ -18,7 +18,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "controls/KDragControl.h"
 
 #include <cstdint>
 
@@ -28,7 +28,7 @@ namespace Kovra
 class KControlArgs;
 class KImageResource;
 
-class KPot : public KEditorControl
+class KPot : public KDragControl
 {
 public:
     // Normalised change per pixel of upward movement.
@@ -42,13 +42,7 @@ public:
 
     int getCursor(int x, int y) override;
     bool onMouseDown(bool shift, bool control, int x, int y) override;
-    bool onMouseUp(bool shift, bool control, int x, int y) override;
     void onMouseMove(bool shift, bool flag2, int x, int y) override;
-    void cancelDrag() override;
-
-    int getParamIndex() const { return mParamIndex; }
-    bool isDragging() const { return mDragging; }
-    bool isTracking() const { return mTracking; }
 
     // The point at `radius` from (cx, cy) that shows value v on the dial's
     // 270-degree sweep.
@@ -63,12 +57,6 @@ protected:
     void paintHighlight(KCanvas& canvas, const uint8_t* colour) const;
     // The position dot for value v at `radius` from the centre.
     void paintDot(KCanvas& canvas, const uint8_t* colour, double radius, double v) const;
-
-    int32_t mParamIndex;
-    int32_t mAnchorX = 0;
-    int32_t mAnchorY = 0;
-    bool mDragging = false;
-    bool mTracking = false;
 };
 
 // "KPotDot param highlight radius dot": the shipped dial.

@@ -26,7 +26,7 @@ int frameHeight(const KImageResource* image)
 KSlide::KSlide(const KControlPlacement& placement, int paramIndex, const KImageResource* image,
                const uint8_t* highlight, int highlightX, int highlightY, int highlightW,
                int highlightH)
-    : KEditorControl(placement), mParamIndex(paramIndex), mImage(image),
+    : KDragControl(placement, paramIndex), mImage(image),
       mHighlightColour(highlight), mHighlightRect{highlightX, highlightY, highlightW, highlightH},
       // In 64 bits: a skin may give any height and any frame height.
       mTravel(clampToInt(int64_t(mH) - frameHeight(image)))
@@ -65,23 +65,7 @@ bool KSlide::onMouseDown(bool, bool control, int x, int y)
     // A click on the track does not move the knob. A press while a drag is
     // still open (its release was lost) keeps that drag.
     if (!onKnob(x, y)) return mDragging;
-    if (mDragging) return true;
-    mDragging = true;
-    if (control)
-    {
-        mTracking = false;
-        beginParamGesture(mParamIndex);
-        writeParam(mParamIndex, getParamDefault(mParamIndex));
-    }
-    else
-    {
-        mTracking = true;
-        mAnchorX = x;
-        mAnchorY = y;
-        beginParamGesture(mParamIndex);
-    }
-    invalidate();
-    return true;
+    return startDrag(control, x, y);
 }
 
 void KSlide::onMouseMove(bool shift, bool, int x, int y)
@@ -95,21 +79,6 @@ void KSlide::onMouseMove(bool shift, bool, int x, int y)
     mAnchorX = x;
     mAnchorY = y;
     invalidate();
-}
-
-bool KSlide::onMouseUp(bool, bool, int, int)
-{
-    if (!mDragging) return false;
-    mDragging = false;
-    mTracking = false;
-    endParamGesture(mParamIndex);
-    invalidate();
-    return true;
-}
-
-void KSlide::cancelDrag()
-{
-    onMouseUp(false, false, 0, 0);
 }
 
 bool KSlide::needsDraw()

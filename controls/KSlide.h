@@ -17,7 +17,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "controls/KDragControl.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ namespace Kovra
 class KControlArgs;
 class KImageResource;
 
-class KSlide : public KEditorControl
+class KSlide : public KDragControl
 {
 public:
     // Shift divides the drag step by ten.
@@ -40,35 +40,25 @@ public:
 
     int getCursor(int x, int y) override;
     bool onMouseDown(bool shift, bool control, int x, int y) override;
-    bool onMouseUp(bool shift, bool control, int x, int y) override;
     void onMouseMove(bool shift, bool flag2, int x, int y) override;
-    void cancelDrag() override;
     bool needsDraw() override;
     void paint(KCanvas& canvas) override;
 
     // The knob's top row for the parameter's snapped value; 0 without travel.
     virtual int getKnobTop();
 
-    int getParamIndex() const { return mParamIndex; }
     int getTravel() const { return mTravel; }
-    bool isDragging() const { return mDragging; }
-    bool isTracking() const { return mTracking; }
 
 private:
     // The local point lies on the knob where it was last painted; never
     // before the first paint.
     bool onKnob(int x, int y) const;
 
-    int32_t mParamIndex;
     const KImageResource* mImage;
     const uint8_t* mHighlightColour;
     int32_t mHighlightRect[4];
     int32_t mLastKnobTop = -1;
     int32_t mTravel;
-    int32_t mAnchorX = 0;
-    int32_t mAnchorY = 0;
-    bool mDragging = false;
-    bool mTracking = false;
 };
 
 } // namespace Kovra
