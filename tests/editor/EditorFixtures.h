@@ -17,6 +17,7 @@
 #include "framework/KEffect.h"
 #include "framework/KHistory.h"
 #include "skin/KEditorSkinBuilder.h"
+#include "support/GestureHost.h"
 #include "xp/ResourceReader.h"
 #include "xp/TokenReader.h"
 
@@ -32,37 +33,7 @@ namespace EditorTest
 using namespace Kovra;
 using DrawingTest::Rgba;
 
-// What the host heard from the effect, in order: "begin 1", "auto 1 0.25",
-// "end 1".
-struct GestureHost
-{
-    std::vector<std::string> mLog;
-
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
-                              float opt)
-    {
-        if (opcode == audioMasterVersion) return kVstVersion;
-        auto* host = effect != nullptr ? static_cast<GestureHost*>(effect->user) : nullptr;
-        if (host == nullptr) return 0;
-        char line[64];
-        switch (opcode)
-        {
-        case audioMasterAutomate:
-            std::snprintf(line, sizeof(line), "auto %d %g", int(index), double(opt));
-            break;
-        case audioMasterBeginEdit:
-            std::snprintf(line, sizeof(line), "begin %d", int(index));
-            break;
-        case audioMasterEndEdit:
-            std::snprintf(line, sizeof(line), "end %d", int(index));
-            break;
-        default:
-            return 0;
-        }
-        host->mLog.emplace_back(line);
-        return 1;
-    }
-};
+using ZindraTest::GestureHost;
 
 class TestEffect : public KEffect
 {

@@ -16,6 +16,7 @@
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
+#include "support/GestureHost.h"
 #include "xp/ResourceReader.h"
 
 #include <cairo.h>
@@ -67,36 +68,7 @@ constexpr Rgba kDetected{190, 20, 20, 255};
 constexpr Rgba kCorrected{50, 190, 50, 255};
 
 // What the host heard: "begin 11", "auto 11 0", "end 11".
-struct RecordingHost
-{
-    std::vector<std::string> mLog;
-
-    static VstIntPtr callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
-                              float opt)
-    {
-        if (opcode == audioMasterVersion) return kVstVersion;
-        if (opcode == audioMasterGetSampleRate) return 44100;
-        auto* host = effect != nullptr ? static_cast<RecordingHost*>(effect->user) : nullptr;
-        if (host == nullptr) return 0;
-        char line[64];
-        switch (opcode)
-        {
-        case audioMasterAutomate:
-            std::snprintf(line, sizeof(line), "auto %d %g", int(index), double(opt));
-            break;
-        case audioMasterBeginEdit:
-            std::snprintf(line, sizeof(line), "begin %d", int(index));
-            break;
-        case audioMasterEndEdit:
-            std::snprintf(line, sizeof(line), "end %d", int(index));
-            break;
-        default:
-            return 0;
-        }
-        host->mLog.emplace_back(line);
-        return 1;
-    }
-};
+using RecordingHost = ZindraTest::GestureHost;
 
 // The artwork, read from the source tree: frame 0 is the main page, frame 1
 // (to its right) the About page.
