@@ -13,8 +13,7 @@ namespace Kovra
 
 // ---- Behaviour --------------------------------------------------------------
 
-KPot::KPot(const KControlPlacement& placement, int paramIndex)
-    : KDragControl(placement, paramIndex)
+KPot::KPot(const KControlPlacement& placement, int paramIndex) : KDragControl(placement, paramIndex)
 {
 }
 

@@ -11,8 +11,7 @@
 namespace Kovra
 {
 
-template <typename T>
-class PtrList
+template <typename T> class PtrList
 {
 public:
     PtrList() = default;
@@ -22,8 +21,7 @@ public:
 
     virtual void add(T* item)
     {
-        if (mCount == mCapacity)
-            reallocate(mCount + mGrowBy);
+        if (mCount == mCapacity) reallocate(mCount + mGrowBy);
         mItems[mCount++] = item;
     }
     virtual void clear() { mCount = 0; }
@@ -31,10 +29,8 @@ public:
     virtual int count() const { return mCount; }
     virtual void setCount(int n)
     {
-        if (n < 0)
-            n = 0;
-        if (mCapacity < n)
-            reallocate(n);
+        if (n < 0) n = 0;
+        if (mCapacity < n) reallocate(n);
         for (int i = mCount; i < n; ++i)
             mItems[i] = nullptr;
         mCount = n;
@@ -49,10 +45,8 @@ public:
     virtual bool isEmpty() const { return count() == 0; }
     virtual void assign(const PtrList& other)
     {
-        if (&other == this)
-            return;
-        if (mCapacity < other.mCount)
-            reallocate(other.mCount);
+        if (&other == this) return;
+        if (mCapacity < other.mCount) reallocate(other.mCount);
         for (int i = 0; i < other.mCount; ++i)
             mItems[i] = other.mItems[i];
         mCount = other.mCount;
@@ -78,8 +72,7 @@ protected:
     int32_t mGrowBy = 32;
 };
 
-template <typename T>
-class PtrMgr : public PtrList<T>
+template <typename T> class PtrMgr : public PtrList<T>
 {
 public:
     PtrMgr() = default;
@@ -95,8 +88,7 @@ private:
         for (int i = 0; i < n; ++i)
         {
             T* item = this->get(i);
-            if (item != nullptr)
-                delete item;
+            if (item != nullptr) delete item;
         }
         this->mCount = 0;
     }

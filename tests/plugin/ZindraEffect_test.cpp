@@ -205,16 +205,20 @@ TEST_F(ZindraEffect, ConcurrentAppliesLeaveTheEngineWithTheNewestValues)
     for (int round = 0; round < 20; ++round)
     {
         const bool noteLast = round % 2 == 0;
-        std::thread host([&] {
-            for (int i = 0; i < 200; ++i)
-                mZindra->setParameter(kNote00, (i % 2 == 0) == noteLast ? 0.0f : 1.0f);
-            mZindra->setParameter(kNote00, noteLast ? 1.0f : 0.0f);
-        });
-        std::thread editor([&] {
-            for (int i = 0; i < 200; ++i)
-                mZindra->setParameter(kMidiMode, i % 2 == 0 ? 1.0f : 0.0f);
-            mZindra->setParameter(kMidiMode, 0.0f);
-        });
+        std::thread host(
+            [&]
+            {
+                for (int i = 0; i < 200; ++i)
+                    mZindra->setParameter(kNote00, (i % 2 == 0) == noteLast ? 0.0f : 1.0f);
+                mZindra->setParameter(kNote00, noteLast ? 1.0f : 0.0f);
+            });
+        std::thread editor(
+            [&]
+            {
+                for (int i = 0; i < 200; ++i)
+                    mZindra->setParameter(kMidiMode, i % 2 == 0 ? 1.0f : 0.0f);
+                mZindra->setParameter(kMidiMode, 0.0f);
+            });
         host.join();
         editor.join();
         process(1);

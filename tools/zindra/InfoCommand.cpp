@@ -97,8 +97,7 @@ int runInfo(const Options& options, std::FILE* out)
     const VstInt32 count = host.numParams();
     std::fprintf(out, "\nparameters (%d), values of program %d \"%s\"\n", count, host.program(),
                  host.programName(host.program()).c_str());
-    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "index", "id", "value", "unit",
-                 "normalised");
+    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "index", "id", "value", "unit", "normalised");
     for (VstInt32 i = 0; i < count; ++i)
         std::fprintf(out, "  %-5d %-10s %-14s %-8s %.4f%s\n", i, host.parameterName(i).c_str(),
                      host.parameterDisplay(i).c_str(), host.parameterLabel(i).c_str(),
