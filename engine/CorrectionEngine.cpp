@@ -77,23 +77,8 @@ void CorrectionEngine::setSampleRate(double fs)
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
-    // The engine's own defaults; the effect overwrites them right away.
-    mNoteEnabled.fill(true);
-    mTracker.setMinFrequency(80);
-    mTracker.setMaxFrequency(800);
-    mTracker.setGate(-50);
-    mTracker.setSpeed(8);
-    mThreshold = 2.0;
-    mAmount = 1;
-    mAttackCoef = mReleaseCoef = timeCoefficient(0.05 * fs);
-    mMidiMode = false;
-    mBendRange = 0;
-    mVibratoDepth = 0;
     mReadAt = 0;
     mReadAtLow = mReadAtHigh = 0; // worked out at the first sample
-    mCalibration = 440;
-    mPublishedMidiMode.store(false, std::memory_order_relaxed);
-    mPublishedNotes.store(0xFFF, std::memory_order_relaxed);
 
     // Bypass and the graph follow what the host and the editor last asked
     // for: a rate change while bypassed or with the editor open keeps both.
@@ -102,7 +87,9 @@ void CorrectionEngine::setSampleRate(double fs)
     mGraphRequestSeen = mGraphRequest.load(std::memory_order_relaxed);
     mGraphEnabled = (mGraphRequestSeen & 1) != 0;
 
-    rebuildNoteMap();
+    // The defaults of EngineSettings (those of the effect's parameters),
+    // which the effect overwrites with its program right away.
+    applySettings(EngineSettings{});
     reset();
     // Whatever was posted meanwhile is looked at before the first sample.
     mRequestsSeen = mRequestCount.load(std::memory_order_relaxed) - 1;
@@ -258,7 +245,7 @@ std::array<bool, 12> CorrectionEngine::allowedNotes(bool midiMode,
 {
     std::array<bool, 12> allowed;
     for (int k = 0; k < kPitchClasses; ++k)
-        allowed[k] = midiMode ? held[k] > 0 : noteEnabled[k];
+        allowed[k] = isAllowed(midiMode, noteEnabled[k], held[k]);
     return allowed;
 }
 
@@ -272,34 +259,6 @@ void CorrectionEngine::rebuildNoteMap()
         notes |= mNoteEnabled[k] ? 1u << k : 0u;
     mPublishedNotes.store(notes, std::memory_order_relaxed);
     mPublishedMidiMode.store(mMidiMode, std::memory_order_relaxed);
-}
-
-void CorrectionEngine::updateKeptZone()
-{
-    // The note map keeps a zone with a target while the pitch class stays
-    // within the hysteresis of its edges; zone 0's lower edge lies below the
-    // octave copy of the last built zone.
-    const int32_t z = mZoneIndex;
-    const int count = mNoteMap.count();
-    if (z >= 0 && z < count && mNoteMap.entry(z).mTarget != kNoTarget)
-    {
-        const double lower =
-            z >= 1 ? mNoteMap.entry(z - 1).mBound : mNoteMap.entry(count - 2).mBound - 12;
-        mKeepLow = lower - NoteMap::kHysteresis;
-        mKeepHigh = mNoteMap.entry(z).mBound + NoteMap::kHysteresis;
-        mKeepTarget = mNoteMap.entry(z).mTarget;
-        // target - p only falls and p - target only grows with p (rounding
-        // keeps the order), so the ends of the range tell whether any p in
-        // it moves the target by an octave.
-        mKeepMayWrap = !(mKeepTarget - mKeepLow <= 6 && mKeepHigh - mKeepTarget <= 6);
-    }
-    else
-    {
-        mKeepLow = std::numeric_limits<double>::infinity();
-        mKeepHigh = -std::numeric_limits<double>::infinity();
-        mKeepTarget = kNoTarget;
-        mKeepMayWrap = true;
-    }
 }
 
 void CorrectionEngine::updateModulationTarget()
@@ -346,14 +305,14 @@ int32_t CorrectionEngine::heldNotes(int k) const
 bool CorrectionEngine::isPitchClassActive(int k) const
 {
     if (k < 0 || k >= kPitchClasses) return false;
-    if (midiMode()) return heldNotes(k) >= 1;
-    return (mPublishedNotes.load(std::memory_order_relaxed) >> k & 1) != 0;
+    return isAllowed(midiMode(), (mPublishedNotes.load(std::memory_order_relaxed) >> k & 1) != 0,
+                     heldNotes(k));
 }
 
 bool CorrectionEngine::isPitchClassActive(int k, const EngineSettings& settings) const
 {
     if (k < 0 || k >= kPitchClasses) return false;
-    return settings.midiMode ? heldNotes(k) >= 1 : settings.noteEnabled[k];
+    return isAllowed(settings.midiMode, settings.noteEnabled[k], heldNotes(k));
 }
 
 void CorrectionEngine::buildNoteMap(const EngineSettings& settings, NoteMap& map) const

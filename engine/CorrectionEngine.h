@@ -78,8 +78,9 @@ public:
 
     // ---- Set-up, while nothing is processing.
 
-    // Sizes and resets everything and loads the engine's own defaults
-    // (which the effect then overwrites with its parameters). Must come
+    // Sizes and resets everything and applies the defaults of
+    // EngineSettings (which the effect then overwrites with its
+    // parameters). Must come
     // before the first process(). Rates are held inside 8 ... 768 kHz.
     void setSampleRate(double fs);
     // Back to no pitch, delay at rest, no correction, no notes held, an
@@ -112,8 +113,14 @@ public:
     // not processing.
     bool isPitchClassActive(int k, const EngineSettings& settings) const;
     void buildNoteMap(const EngineSettings& settings, NoteMap& map) const;
-    // The allowed set of a note map: the held MIDI notes in MIDI mode, the
-    // note switches otherwise.
+    // Whether a pitch class is allowed: a held MIDI note of it in MIDI mode,
+    // its note switch otherwise. The one rule behind the engine's note map
+    // and the editor's note buttons.
+    static bool isAllowed(bool midiMode, bool noteEnabled, int32_t held)
+    {
+        return midiMode ? held > 0 : noteEnabled;
+    }
+    // The allowed set of a note map, by isAllowed().
     static std::array<bool, 12> allowedNotes(bool midiMode, const std::array<bool, 12>& noteEnabled,
                                              const int32_t* held);
 
@@ -187,8 +194,8 @@ private:
 
     void rebuildNoteMap();
     void publishHeldNotes();
-    // Works out the keep range of the zone in mZoneIndex.
-    void updateKeptZone();
+    // Takes the kept range of the zone in mZoneIndex from the note map.
+    void updateKeptZone() { mKept = mNoteMap.keptZone(mZoneIndex); }
     // The pitch graph's values for this sample: pitch class p at the read
     // point (or kNoPitch) and the corrected one.
     void recordGraph(double p);
@@ -241,15 +248,8 @@ private:
     bool mBypass = false;
     double mNoPitchUpTo = 0; // periods up to this count as no pitch: 0, or +infinity in bypass
     int32_t mZoneIndex = -1;
-    // The range of pitch classes for which the lookup keeps zone mZoneIndex
-    // (its edges widened by the hysteresis), and its target; an empty range
-    // when the zone cannot be kept.
-    double mKeepLow = 0;
-    double mKeepHigh = 0;
-    double mKeepTarget = 0;
-    // Whether some pitch class in the keep range lies more than 6 semitones
-    // from the target, which then moves by an octave.
-    bool mKeepMayWrap = false;
+    // The note map's kept range of zone mZoneIndex.
+    NoteMap::KeptZone mKept = mNoteMap.keptZone(-1);
     // The sample time at which the pitch graph next wants values: only the
     // first and the last sample of a column count.
     int64_t mGraphDueAt = 0;
@@ -413,19 +413,11 @@ inline double CorrectionEngine::process(double x)
     else
     {
         const double p = point.mPitchClass;
-        if (p <= mKeepHigh && p >= mKeepLow)
+        if (mKept.contains(p))
         {
             // Still in the zone used last (the note map's hysteresis), which
             // has a target: no look at the map.
-            double target = mKeepTarget;
-            if (mKeepMayWrap) [[unlikely]]
-            {
-                if (target - p > 6)
-                    target -= 12;
-                else if (p - target > 6)
-                    target += 12;
-            }
-            pullTowards(target, p);
+            pullTowards(mKept.targetFor(p), p);
         }
         else
         {

@@ -56,6 +56,28 @@ public:
     // map (for instance after a rebuild with fewer zones) counts as none.
     inline double lookup(double p, std::int32_t& zone) const;
 
+    // The rule by which lookup() keeps a zone, as a range the caller can
+    // hold on to: the correction engine tests a pitch against the kept range
+    // of its current zone every sample and only looks at the map when the
+    // pitch leaves it.
+    struct KeptZone
+    {
+        // The zone's edges widened by the hysteresis; an empty range (low
+        // +infinity, high -infinity) when the zone cannot be kept.
+        double mLow;
+        double mHigh;
+        double mTarget; // kNoTarget for an empty range
+        // Whether some pitch class in the range lies more than 6 semitones
+        // from the target, which then moves by an octave.
+        bool mMayWrap;
+
+        bool contains(double p) const { return p <= mHigh && p >= mLow; }
+        // The target for a pitch class p the range contains.
+        inline double targetFor(double p) const;
+    };
+    // The kept range of zone z (-1 or an index outside the map: empty).
+    inline KeptZone keptZone(std::int32_t z) const;
+
     int count() const { return mCount; }
     const NoteZone& entry(int i) const { return mZones[i]; }
 
@@ -66,24 +88,42 @@ private:
     std::int32_t mCount = 0;
 };
 
+inline NoteMap::KeptZone NoteMap::keptZone(std::int32_t z) const
+{
+    if (z < 0 || z >= mCount || mZones[z].mTarget == kNoTarget)
+        return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                kNoTarget, true};
+    // The previous zone's lower edge; zone 0's lies below the octave copy of
+    // the last built zone.
+    const double lower = z >= 1 ? mZones[z - 1].mBound : mZones[mCount - 2].mBound - 12;
+    KeptZone kept;
+    kept.mLow = lower - kHysteresis;
+    kept.mHigh = mZones[z].mBound + kHysteresis;
+    kept.mTarget = mZones[z].mTarget;
+    // target - p only falls and p - target only grows with p (rounding keeps
+    // the order), so the ends of the range tell whether any p in it moves
+    // the target by an octave.
+    kept.mMayWrap = !(kept.mTarget - kept.mLow <= 6 && kept.mHigh - kept.mTarget <= 6);
+    return kept;
+}
+
+inline double NoteMap::KeptZone::targetFor(double p) const
+{
+    double target = mTarget;
+    if (mMayWrap) [[unlikely]]
+    {
+        if (target - p > 6)
+            target -= 12;
+        else if (p - target > 6)
+            target += 12;
+    }
+    return target;
+}
+
 inline double NoteMap::lookup(double p, std::int32_t& zone) const
 {
-    const std::int32_t z = zone;
-    if (z >= 0 && z < mCount && mZones[z].mTarget != kNoTarget)
-    {
-        // The previous zone's lower edge; zone 0's lies below the octave copy
-        // of the last built zone.
-        const double lower = z >= 1 ? mZones[z - 1].mBound : mZones[mCount - 2].mBound - 12;
-        if (p <= mZones[z].mBound + kHysteresis && p >= lower - kHysteresis)
-        {
-            double target = mZones[z].mTarget;
-            if (target - p > 6)
-                target -= 12;
-            else if (p - target > 6)
-                target += 12;
-            return target;
-        }
-    }
+    const KeptZone kept = keptZone(zone);
+    if (kept.contains(p)) return kept.targetFor(p);
     // The first zone whose bound reaches p; the last zone takes anything
     // beyond (p outside [0, 12), which the engine never asks for).
     std::int32_t i = 0;

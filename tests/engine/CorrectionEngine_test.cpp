@@ -72,25 +72,17 @@ protected:
 
 } // namespace
 
-TEST_F(EngineTest, SampleRateLoadsTheEngineDefaults)
+// A rate change starts at rest: delay at its nominal value, no pitch, no
+// zone. (The settings it loads are checked against the parameter table in
+// the effect's tests.)
+TEST_F(EngineTest, SampleRateStartsAtRest)
 {
     mEngine.setSampleRate(44100);
     EXPECT_DOUBLE_EQ(mEngine.nominalDelay(), 442);
     EXPECT_EQ(mEngine.readDelay(), 442);
-    EXPECT_EQ(mEngine.threshold(), 2.0);
-    EXPECT_EQ(mEngine.amount(), 1);
-    EXPECT_EQ(mEngine.calibration(), 440);
-    EXPECT_EQ(mEngine.attackCoefficient(), timeCoefficient(0.05 * 44100));
-    EXPECT_EQ(mEngine.releaseCoefficient(), mEngine.attackCoefficient());
-    EXPECT_EQ(mEngine.tracker().maxLag(), 1103); // 80 Hz
-    EXPECT_EQ(mEngine.tracker().minLag(), 110);  // 800 Hz
-    EXPECT_EQ(mEngine.tracker().settleCycles(), 8);
     EXPECT_EQ(mEngine.pitchClass(), -1);
     EXPECT_EQ(mEngine.zoneIndex(), -1);
-    for (int k = 0; k < 12; ++k)
-        EXPECT_TRUE(mEngine.isPitchClassActive(k));
-    // All twelve notes with 200 cents: every pitch is pulled to its nearest note.
-    EXPECT_EQ(mEngine.noteMap().count(), 13);
+    EXPECT_EQ(mEngine.correction(), 0);
 }
 
 TEST(EnginePitchClass, CalibrationMovesTheReferenceA)
@@ -165,6 +157,53 @@ TEST_F(EngineTest, PitchJustBelowAWrapsToTheAAbove)
     sine(440 * std::exp2(-0.1 / 12), ms(500));
     EXPECT_NEAR(mEngine.pitchClass(), 11.9, 0.01);
     EXPECT_NEAR(mEngine.correction(), 0.1, 0.005);
+}
+
+// The zone a pitch is kept in, and the octave step of its target, decide
+// what the listener hears. Each case holds a pitch until its zone is chosen,
+// then moves it a little (inside that zone's hysteresis, or from no zone at
+// all) and checks the settled correction: target minus pitch, with the
+// target of a kept zone moved by an octave when that brings it within 6
+// semitones of the pitch.
+TEST_F(EngineTest, KeptZonesAndOctaveSteps)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<int> notes;
+        double thresholdCents;
+        double first;      // pitch class held first (< 0: none, silence)
+        double then;       // pitch class it moves to
+        double correction; // settled, semitones
+    };
+    const Case cases[] = {
+        {"A only, kept in zone 0 above 6: its A moves up an octave", {kA}, 600, 5.9, 6.1, 5.9},
+        {"A only, kept in the octave copy below 6: its A moves down", {kA}, 600, 6.1, 5.9, -5.9},
+        {"A only, first seen at 6.1: the A above", {kA}, 600, -1, 6.1, 5.9},
+        {"A only, first seen at 5.9: the A below", {kA}, 600, -1, 5.9, -5.9},
+        {"G# only, kept in zone 0 above 5: G# moves up", {11}, 600, 4.9, 5.1, 5.9},
+        {"C and D meet at 4: 4.1 kept on C", {kC, kD}, 100, 3.9, 4.1, -1.1},
+        {"C and D meet at 4: 4.1 first seen goes to D", {kC, kD}, 100, -1, 4.1, 0.9},
+        {"C and D: 4.3 leaves C's hysteresis for D", {kC, kD}, 100, 3.9, 4.3, 0.7},
+        {"C only: 4.1 kept on C past its 100 cents", {kC}, 100, 3.9, 4.1, -1.1},
+        {"C only: 4.3 leaves it uncorrected", {kC}, 100, 3.9, 4.3, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EngineSettings s = allowing(c.notes, c.thresholdCents);
+        s.attack = 1;
+        s.release = 1;
+        start(44100, s);
+        mPhase = 0;
+        if (c.first >= 0)
+            sine(hzOf(c.first), ms(300));
+        else
+            silence(ms(100));
+        sine(hzOf(c.then), ms(300));
+        ASSERT_NEAR(mEngine.pitchClass(), c.then, 0.01);
+        EXPECT_NEAR(mEngine.correction(), c.correction, 0.02);
+    }
 }
 
 TEST_F(EngineTest, MidiModeWithNoNoteHeldCorrectsNothing)

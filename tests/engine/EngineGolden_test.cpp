@@ -3,10 +3,12 @@
 // ones (read delay, correction, modulation, pitch class, zone), and of the
 // pitch graph at the end. Any change to tracking, smoothing, the note map,
 // the shifter or the order of their steps changes a fingerprint; faster code
-// must leave every one of them as it is. ZINDRA_UPDATE_GOLDEN=1 rewrites the
-// golden file on purpose.
+// must leave every one of them as it is. On a mismatch the trace beside the
+// fingerprints says where the run first diverged (see GoldenTrace.h);
+// ZINDRA_UPDATE_GOLDEN=1 rewrites both on purpose.
 
 #include "engine/CorrectionEngine.h"
+#include "engine/GoldenTrace.h"
 #include "engine/VoiceSignal.h"
 
 #include <gtest/gtest.h>
@@ -25,47 +27,33 @@
 #include <vector>
 
 using namespace Kovra;
+using ZindraTest::expectGolden;
+using ZindraTest::GoldenTrace;
+using ZindraTest::updatingGolden;
 using ZindraTest::VoiceSignal;
+using ZindraTest::writeTrace;
 
 namespace
 {
-
-// FNV-1a over the bit patterns of doubles.
-class Fingerprint
-{
-public:
-    void mix(double v)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        mHash = (mHash ^ bits) * 1099511628211ull;
-    }
-    std::string text() const
-    {
-        char line[32];
-        std::snprintf(line, sizeof line, "%016llx", static_cast<unsigned long long>(mHash));
-        return line;
-    }
-
-private:
-    std::uint64_t mHash = 1469598103934665603ull;
-};
 
 // Pitch classes of C major: A, B, C, D, E, F, G.
 constexpr std::array<bool, 12> kCMajor = {true,  false, true, true,  false, true,
                                           false, true,  true, false, true,  false};
 
-void mixState(Fingerprint& f, const CorrectionEngine& engine, double y)
+// A run's trace, with the values mixed for every sample.
+GoldenTrace traceOf(const char* name)
 {
-    f.mix(y);
-    f.mix(engine.readDelay());
-    f.mix(engine.correction());
-    f.mix(engine.modulation());
-    f.mix(engine.pitchClass());
-    f.mix(static_cast<double>(engine.zoneIndex()));
+    return GoldenTrace(name,
+                       {"output", "readDelay", "correction", "modulation", "pitchClass", "zone"});
 }
 
-void mixGraph(Fingerprint& f, const CorrectionEngine& engine)
+void mixState(GoldenTrace& f, const CorrectionEngine& engine, double y)
+{
+    f.sample({y, engine.readDelay(), engine.correction(), engine.modulation(), engine.pitchClass(),
+              static_cast<double>(engine.zoneIndex())});
+}
+
+void mixGraph(GoldenTrace& f, const CorrectionEngine& engine)
 {
     const PitchHistory& graph = engine.pitchHistory();
     for (int32_t i = 0; i < graph.capacity(); ++i)
@@ -77,7 +65,7 @@ void mixGraph(Fingerprint& f, const CorrectionEngine& engine)
 }
 
 // The benchmark's run: C major with the effect's defaults, graph recording.
-std::string plainRun(double fs, bool silent)
+GoldenTrace plainRun(const char* name, double fs, bool silent)
 {
     std::vector<double> input = VoiceSignal::render(fs);
     if (silent) input.assign(input.size(), 0.0);
@@ -87,17 +75,17 @@ std::string plainRun(double fs, bool silent)
     s.noteEnabled = kCMajor;
     engine.postSettings(s);
     engine.setGraphEnabled(true);
-    Fingerprint f;
+    GoldenTrace f = traceOf(name);
     for (double x : input)
         mixState(f, engine, engine.process(x));
     mixGraph(f, engine);
-    return f.text();
+    return f;
 }
 
 // Large shifts: only A and C allowed, a threshold of six semitones, an
 // instant attack and a full bend of an octave up, so the read delay splices
 // hundreds of times and now and then runs into a limit and fades.
-std::string wideRun(int& splices, int& fades)
+GoldenTrace wideRun(int& splices, int& fades)
 {
     const double fs = 44100;
     const std::vector<double> input = VoiceSignal::render(fs);
@@ -112,7 +100,7 @@ std::string wideRun(int& splices, int& fades)
     s.bendRange = 1200;
     engine.postSettings(s);
     engine.midiEvent(0xE0, 0x7F, 0x7F);
-    Fingerprint f;
+    GoldenTrace f = traceOf("wide44");
     splices = fades = 0;
     double delay = engine.readDelay();
     for (double x : input)
@@ -124,13 +112,14 @@ std::string wideRun(int& splices, int& fades)
             ++splices;
         delay = engine.readDelay();
     }
-    return f.text();
+    f.close();
+    return f;
 }
 
 // MIDI mode with notes, pitch bend and vibrato arriving between samples,
 // settings changing mid-phrase, a stretch of host bypass, the editor closing
 // and reopening, and a few non-finite input samples.
-std::string eventRun()
+GoldenTrace eventRun()
 {
     const double fs = 48000;
     std::vector<double> input = VoiceSignal::render(fs);
@@ -148,7 +137,7 @@ std::string eventRun()
     s.amount = 80;
     engine.postSettings(s);
     engine.setGraphEnabled(true);
-    Fingerprint f;
+    GoldenTrace f = traceOf("events48");
     for (std::size_t n = 0; n < input.size(); ++n)
     {
         switch (n)
@@ -206,7 +195,7 @@ std::string eventRun()
         mixState(f, engine, engine.process(input[n]));
     }
     mixGraph(f, engine);
-    return f.text();
+    return f;
 }
 
 std::map<std::string, std::string> readGolden(const std::string& path)
@@ -224,28 +213,26 @@ std::map<std::string, std::string> readGolden(const std::string& path)
 TEST(EngineGolden, RunsKeepTheirFingerprints)
 {
     int splices = 0, fades = 0;
-    const std::vector<std::pair<std::string, std::string>> runs = {
-        {"voice44", plainRun(44100, false)},
-        {"voice96", plainRun(96000, false)},
-        {"silence44", plainRun(44100, true)},
-        {"wide44", wideRun(splices, fades)},
-        {"events48", eventRun()},
+    const std::vector<GoldenTrace> runs = {
+        plainRun("voice44", 44100, false),
+        plainRun("voice96", 96000, false),
+        plainRun("silence44", 44100, true),
+        wideRun(splices, fades),
+        eventRun(),
     };
-    const std::string path =
-        std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/CorrectionEngine.txt";
-    if (std::getenv("ZINDRA_UPDATE_GOLDEN"))
+    const std::string folder = std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/";
+    const std::string path = folder + "CorrectionEngine.txt";
+    const std::string tracePath = folder + "CorrectionEngine.trace";
+    if (updatingGolden())
     {
         std::ofstream out(path);
-        for (const auto& [name, hash] : runs)
-            out << name << ' ' << hash << '\n';
+        for (const GoldenTrace& run : runs)
+            out << run.name() << ' ' << run.fingerprint() << '\n';
+        writeTrace(tracePath, runs);
+        FAIL() << "ZINDRA_UPDATE_GOLDEN=1: rewrote " << path << " and " << tracePath
+               << " from this run; run again without it to check against them";
     }
-    const std::map<std::string, std::string> golden = readGolden(path);
-    for (const auto& [name, hash] : runs)
-    {
-        const auto it = golden.find(name);
-        ASSERT_NE(it, golden.end()) << name << " missing from " << path;
-        EXPECT_EQ(hash, it->second) << name;
-    }
+    expectGolden(readGolden(path), path, tracePath, runs);
     EXPECT_GT(splices, 500) << "the wide run should splice often";
     EXPECT_GT(fades, 0) << "the wide run should reach a delay limit";
 }

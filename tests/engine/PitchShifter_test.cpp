@@ -2,6 +2,8 @@
 #include "engine/PitchShifter.h"
 #include "engine/SampleHistory.h"
 
+#include "engine/GoldenTrace.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,20 +255,15 @@ TEST_F(ShifterTest, SpliceBisectionOfAHugeSignalEnds)
 // between 1.5 semitones down and up, and stretches without pitch. The input
 // comes from a fixed recurrence (no library maths), so the run is the same
 // on every machine; any change to splices, fades or interpolation changes
-// the fingerprint. ZINDRA_UPDATE_GOLDEN=1 rewrites the golden file on purpose.
+// the fingerprint, and the trace beside it says where the run diverged.
+// ZINDRA_UPDATE_GOLDEN=1 rewrites both on purpose.
 TEST_F(ShifterTest, GoldenSweep)
 {
     // Two oscillators by rotation: periods of 100 and 33.3 samples.
     const double c1 = 2 * 0.9980267284282716;  // 2 cos(2 pi / 100)
     const double c2 = 2 * 0.98228725072868872; // 2 cos(2 pi / 33.3...)
     double a0 = 0, a1 = 0.06279051952931337, b0 = 0, b1 = 0.18738131458572463;
-    std::uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](double v)
-    {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        hash = (hash ^ bits) * 1099511628211ull;
-    };
+    ZindraTest::GoldenTrace trace("sweep", {"output", "readDelay"});
     int splices = 0, fades = 0;
     const int length = 5 * 44100;
     for (int n = 0; n < length; ++n)
@@ -288,20 +285,23 @@ TEST_F(ShifterTest, GoldenSweep)
         const double before = mShifter.readDelay();
         mShifter.adjustDelay(period, step, y);
         if (mShifter.readDelay() != before) ++(mShifter.fadeGain() == 1 ? fades : splices);
-        mix(y);
-        mix(mShifter.readDelay());
+        trace.sample({y, mShifter.readDelay()});
     }
+    trace.close();
     char line[64];
-    std::snprintf(line, sizeof line, "%016llx %d %d", static_cast<unsigned long long>(hash),
-                  splices, fades);
-    const std::string path =
-        std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/PitchShifter.txt";
-    if (std::getenv("ZINDRA_UPDATE_GOLDEN"))
+    std::snprintf(line, sizeof line, "%s %d %d", trace.fingerprint().c_str(), splices, fades);
+    const std::string folder = std::string(ZINDRA_SOURCE_DIR) + "/tests/engine/golden/";
+    const std::string path = folder + "PitchShifter.txt";
+    const std::string tracePath = folder + "PitchShifter.trace";
+    if (ZindraTest::updatingGolden())
     {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
+        ZindraTest::writeTrace(tracePath, {trace});
+        FAIL() << "ZINDRA_UPDATE_GOLDEN=1: rewrote " << path << " and " << tracePath
+               << " from this run; run again without it to check against them";
     }
     std::FILE* f = std::fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr) << path;
@@ -310,6 +310,10 @@ TEST_F(ShifterTest, GoldenSweep)
     std::fclose(f);
     golden[std::strcspn(golden, "\n")] = 0;
     EXPECT_STREQ(line, golden);
+    const std::string goldenHash(golden, std::strcspn(golden, " "));
+    if (trace.fingerprint() != goldenHash)
+        ADD_FAILURE() << trace.divergence(
+            ZindraTest::traceLines(ZindraTest::readWhole(tracePath), trace.name()));
     EXPECT_GT(splices, 30);
     EXPECT_GT(fades, 3);
 }

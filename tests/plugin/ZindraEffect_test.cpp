@@ -146,6 +146,69 @@ TEST_F(ZindraEffect, NoteStatesFollowTheProgramAndTheHeldNotes)
     EXPECT_FALSE(mZindra->isPitchClassActive(3));
 }
 
+// The engine keeps one set of defaults, those of EngineSettings, and they
+// are the parameter table's; an engine fresh from a rate change runs on the
+// same values as one handed them.
+TEST(EngineDefaults, AreTheParameterTables)
+{
+    auto byDefault = [](int index) { return kZindraParams[index].mDefault; };
+    EngineSettings table;
+    table.minFrequency = byDefault(ZindraParam::kMinFreq);
+    table.maxFrequency = byDefault(ZindraParam::kMaxFreq);
+    table.gate = byDefault(ZindraParam::kGate);
+    table.speed = byDefault(ZindraParam::kSpeed);
+    table.threshold = byDefault(ZindraParam::kCorThrsh);
+    table.amount = byDefault(ZindraParam::kCorAmt);
+    table.attack = byDefault(ZindraParam::kCorAtk);
+    table.release = byDefault(ZindraParam::kCorRel);
+    table.midiMode = byDefault(ZindraParam::kMidiMode) >= 0.5;
+    table.bendRange = byDefault(ZindraParam::kBendAmt);
+    table.vibratoDepth = byDefault(ZindraParam::kVibAmt);
+    table.vibratoRate = byDefault(ZindraParam::kVibSpeed);
+    table.calibration = byDefault(ZindraParam::kCalib);
+    for (int k = 0; k < 12; ++k)
+        table.noteEnabled[size_t(k)] = byDefault(ZindraParam::kNote00 + k) >= 0.5;
+
+    const EngineSettings engine;
+    EXPECT_EQ(engine.minFrequency, table.minFrequency);
+    EXPECT_EQ(engine.maxFrequency, table.maxFrequency);
+    EXPECT_EQ(engine.gate, table.gate);
+    EXPECT_EQ(engine.speed, table.speed);
+    EXPECT_EQ(engine.threshold, table.threshold);
+    EXPECT_EQ(engine.amount, table.amount);
+    EXPECT_EQ(engine.attack, table.attack);
+    EXPECT_EQ(engine.release, table.release);
+    EXPECT_EQ(engine.midiMode, table.midiMode);
+    EXPECT_EQ(engine.bendRange, table.bendRange);
+    EXPECT_EQ(engine.vibratoDepth, table.vibratoDepth);
+    EXPECT_EQ(engine.vibratoRate, table.vibratoRate);
+    EXPECT_EQ(engine.calibration, table.calibration);
+    EXPECT_EQ(engine.noteEnabled, table.noteEnabled);
+
+    CorrectionEngine fresh;
+    fresh.setSampleRate(44100);
+    CorrectionEngine handed;
+    handed.setSampleRate(44100);
+    handed.applySettings(table);
+    EXPECT_EQ(fresh.tracker().minLag(), handed.tracker().minLag());
+    EXPECT_EQ(fresh.tracker().maxLag(), handed.tracker().maxLag());
+    EXPECT_EQ(fresh.tracker().gate(), handed.tracker().gate());
+    EXPECT_EQ(fresh.tracker().settleCycles(), handed.tracker().settleCycles());
+    EXPECT_EQ(fresh.tracker().holdCycles(), handed.tracker().holdCycles());
+    EXPECT_EQ(fresh.threshold(), handed.threshold());
+    EXPECT_EQ(fresh.amount(), handed.amount());
+    EXPECT_EQ(fresh.attackCoefficient(), handed.attackCoefficient());
+    EXPECT_EQ(fresh.releaseCoefficient(), handed.releaseCoefficient());
+    EXPECT_EQ(fresh.calibration(), handed.calibration());
+    EXPECT_EQ(fresh.midiMode(), handed.midiMode());
+    ASSERT_EQ(fresh.noteMap().count(), handed.noteMap().count());
+    for (int i = 0; i < fresh.noteMap().count(); ++i)
+    {
+        EXPECT_EQ(fresh.noteMap().entry(i).mBound, handed.noteMap().entry(i).mBound);
+        EXPECT_EQ(fresh.noteMap().entry(i).mTarget, handed.noteMap().entry(i).mTarget);
+    }
+}
+
 // What the engine is handed stays inside the ranges, whatever is stored.
 TEST_F(ZindraEffect, SettingsAreClampedToTheRanges)
 {
