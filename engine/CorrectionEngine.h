@@ -43,6 +43,13 @@
 namespace Kovra
 {
 
+// How the tracker decides on a period.
+enum class DetectionMode : int
+{
+    Classic = 0,
+    Precise = 1
+};
+
 // Every user setting of the engine, in display units: the effect copies its
 // parameter values into one of these and posts it. The defaults are those of
 // the effect's parameters.
@@ -64,6 +71,7 @@ struct EngineSettings
     // Note switches by pitch-class index: 0 = A, 1 = A#, ... 11 = G#.
     std::array<bool, 12> noteEnabled = {true, true, true, true, true, true,
                                         true, true, true, true, true, true};
+    DetectionMode detection = DetectionMode::Classic;
 };
 
 class CorrectionEngine

@@ -33,7 +33,7 @@
 #include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "plugin/Zindra.h"
-#include "plugin/ZindraParameters.h"
+#include "core/ZindraParameters.h"
 #include "vst/VstRecords.h"
 
 #include <algorithm>

@@ -15,42 +15,6 @@ namespace
 
 using namespace ZindraParam;
 
-// The embedded preset text with the factory programs 0 to 4.
-constexpr const char* kPresetResource = "ZindraPreset.txt";
-
-KEffectParameter* createParameter(const ZindraParamInfo& info)
-{
-    KEffectParameter* parameter = nullptr;
-    switch (info.mKind)
-    {
-    case ZindraParamKind::kLinear:
-    {
-        auto* linear = new KRangeParam(info.mId);
-        linear->mMin = info.mMin;
-        linear->mMax = info.mMax;
-        linear->mSteps = info.mSteps;
-        parameter = linear;
-        break;
-    }
-    case ZindraParamKind::kLogarithmic:
-    {
-        auto* logarithmic = new KLogRangeParam(info.mId);
-        logarithmic->mMin = info.mMin;
-        logarithmic->mMax = info.mMax;
-        parameter = logarithmic;
-        break;
-    }
-    case ZindraParamKind::kSwitch:
-        parameter = new KSwitchParam(info.mId);
-        break;
-    }
-    parameter->setLongName(info.mDisplayName);
-    parameter->setUnit(info.mUnit);
-    parameter->setDecimals(info.mDecimals);
-    parameter->setDefaultValue(info.mDefault);
-    return parameter;
-}
-
 } // namespace
 
 Zindra::Zindra(audioMasterCallback host)
@@ -62,7 +26,7 @@ Zindra::Zindra(audioMasterCallback host)
 
     createParameters();
     mBank.initialise(kNumPrograms, &mParameters);
-    loadPresets(kPresetResource);
+    loadPresets(kZindraPresetResource);
     mCommands.add(new KEffectCommand("SelectScale", kSelectScaleCommand));
 
     // A host without an answer leaves the default rate of 44.1 kHz.
@@ -75,7 +39,7 @@ Zindra::~Zindra() = default;
 void Zindra::createParameters()
 {
     for (const ZindraParamInfo& info : kZindraParams)
-        mParameters.add(createParameter(info));
+        mParameters.add(createZindraParameter(info));
 }
 
 // ---- Host operations ----------------------------------------------------------
@@ -99,9 +63,9 @@ VstIntPtr Zindra::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
 void Zindra::setSampleRate(float newSampleRate)
 {
     const double fs = double(newSampleRate);
-    if (fs >= kMinSampleRate && fs <= kMaxSampleRate) // false for NaN
+    if (ZindraProcessor::isSupportedRate(fs)) // false for NaN
         mGoodSampleRate = fs;
-    else if (mEngine.sampleRate() > 0)
+    else if (mCore.engine().sampleRate() > 0)
     {
         // Refused: the engine keeps running at the last good rate, and that
         // is the rate the effect reports.
@@ -111,15 +75,30 @@ void Zindra::setSampleRate(float newSampleRate)
     // (A refused first rate starts the engine at the default rate.)
     KEffect::setSampleRate(float(mGoodSampleRate));
     mPublishedRate.store(float(mGoodSampleRate), std::memory_order_relaxed);
-    mEngine.setSampleRate(mGoodSampleRate);
-    mMidiQueue.setup(this, MidiEventQueue::kDefaultCapacity);
-    setInitialDelay(static_cast<VstInt32>(std::trunc(mEngine.nominalDelay())));
+    mCore.setSampleRate(mGoodSampleRate);
+    setInitialDelay(mCore.latency());
     resetProcessing();
 }
 
 VstInt32 Zindra::processEvents(VstEvents* events)
 {
-    mMidiQueue.take(events);
+    // The block's MIDI events in list order; a null list, a negative count,
+    // null entries and other event types are skipped.
+    MidiQueue& queue = mCore.midi();
+    queue.clear();
+    if (events == nullptr) return 1;
+    // The list runs on past the two entries the record declares.
+    VstEvent* const* list = events->events;
+    for (VstInt32 i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent* event = list[i];
+        if (event == nullptr || event->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        if (!queue.push(midi->deltaFrames, static_cast<uint8_t>(midi->midiData[0]),
+                        static_cast<uint8_t>(midi->midiData[1]),
+                        static_cast<uint8_t>(midi->midiData[2])))
+            break;
+    }
     return 1;
 }
 
@@ -131,7 +110,7 @@ bool Zindra::canParameterBeAutomated(VstInt32 index)
 bool Zindra::setBypass(bool onOff)
 {
     const bool accepted = KEffect::setBypass(onOff);
-    mEngine.setBypass(isBypassed());
+    mCore.engine().setBypass(isBypassed());
     return accepted;
 }
 
@@ -166,27 +145,26 @@ VstInt32 Zindra::canDo(const char* text)
 void Zindra::onMidiEvent(const VstMidiEvent* event)
 {
     if (event == nullptr) return;
-    mEngine.midiEvent(static_cast<uint8_t>(event->midiData[0]),
-                      static_cast<uint8_t>(event->midiData[1]),
-                      static_cast<uint8_t>(event->midiData[2]));
+    mCore.engine().midiEvent(static_cast<uint8_t>(event->midiData[0]),
+                             static_cast<uint8_t>(event->midiData[1]),
+                             static_cast<uint8_t>(event->midiData[2]));
 }
 
 void Zindra::editorOpened()
 {
     KEffect::editorOpened();
-    mEngine.setGraphEnabled(true);
+    mCore.engine().setGraphEnabled(true);
 }
 
 void Zindra::editorClosed()
 {
     KEffect::editorClosed();
-    mEngine.setGraphEnabled(false);
+    mCore.engine().setGraphEnabled(false);
 }
 
 void Zindra::resetProcessing()
 {
-    mEngine.reset();
-    mMidiQueue.clear();
+    mCore.reset();
     applyParameters();
 }
 
@@ -207,7 +185,7 @@ void Zindra::applyParameters()
     uint64_t ticket = mApplyCount.fetch_add(1, std::memory_order_seq_cst) + 1;
     for (;;)
     {
-        if (!mEngine.postSettings(currentSettings())) break;
+        if (!mCore.engine().postSettings(currentSettings())) break;
         const uint64_t latest = mApplyCount.load(std::memory_order_seq_cst);
         if (latest == ticket) break;
         ticket = latest;
@@ -236,42 +214,14 @@ void Zindra::parameterChanged(int index)
 
 // ---- Processing ---------------------------------------------------------------
 
-// Flattened: the engine's per-sample step, the MIDI queue and their rare
-// paths are all inlined into this one loop, which keeps the frame's cost
-// over the bare engine near 8 % instead of 15 %.
 template <typename Sample>
-__attribute__((flatten)) void Zindra::processSamples(Sample* const* inputs, int numInputs,
-                                                     Sample* const* outputs, int numOutputs,
-                                                     int frames)
+void Zindra::processSamples(Sample* const* inputs, int numInputs, Sample* const* outputs,
+                            int numOutputs, int frames)
 {
-    if (frames <= 0) return;
-    if ((numInputs > 0 && inputs == nullptr) || (numOutputs > 0 && outputs == nullptr)) return;
-    const int32_t columns = mEngine.pitchHistory().columnCount();
-
-    // Two or more inputs are averaged; a single one counts twice, halved.
-    const Sample* left = numInputs > 0 ? inputs[0] : nullptr;
-    const Sample* right = numInputs >= 2 ? inputs[1] : left;
-    // The corrected signal is mono: every output carries it.
-    Sample* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
-    Sample* outRight = numOutputs >= 2 ? outputs[1] : nullptr;
-    // Samples near the largest float or double would overflow the shifter's
-    // cubic read (to infinity, or NaN from inf - inf) and the 32-bit output
-    // conversion; the mix is held within +-1e30, some 600 dB over full
-    // scale. NaN passes the clamp and the engine takes it as 0.
-    constexpr double kInputLimit = 1e30;
-    for (int i = 0; i < frames; ++i)
-    {
-        const double x = left != nullptr ? std::clamp((double(left[i]) + double(right[i])) * 0.5,
-                                                      -kInputLimit, kInputLimit)
-                                         : 0.0;
-        mMidiQueue.dispatch();
-        const double y = mEngine.process(x);
-        if (outLeft != nullptr) outLeft[i] = Sample(y);
-        if (outRight != nullptr) outRight[i] = Sample(y);
-    }
-
+    const int32_t columns = mCore.engine().pitchHistory().columnCount();
+    mCore.process(inputs, numInputs, outputs, numOutputs, frames);
     // A block that completed a column of the pitch graph asks for one redraw.
-    if (mEngine.pitchHistory().columnCount() != columns) updateEditor();
+    if (mCore.engine().pitchHistory().columnCount() != columns) updateEditor();
 }
 
 void Zindra::processFloat(float** inputs, int numInputs, float** outputs, int numOutputs,
@@ -293,15 +243,7 @@ double Zindra::effectiveValue(int program, int index) const
     const KEffectParameter* parameter = getParameterObject(index);
     const KParamSlot* slot = mBank.getSlot(program, index);
     if (parameter == nullptr || slot == nullptr) return 0.0;
-    const ZindraParamInfo& info = kZindraParams[index];
-    // A value without a number stands for the parameter's default, exactly
-    // as the parameter shows its default.
-    double normalised = parameter->getNormalised(slot);
-    if (!std::isfinite(normalised)) normalised = parameter->getDefaultNormalised();
-    const double value = parameter->toValue(normalised);
-    if (std::isnan(value)) return info.mDefault;
-    // Beyond the ends (a normalised value outside 0 ... 1): the nearer end.
-    return std::clamp(value, info.mMin, info.mMax);
+    return valueOfNormalised(index, *parameter, parameter->getNormalised(slot));
 }
 
 double Zindra::effectiveValue(int index) const
@@ -311,24 +253,12 @@ double Zindra::effectiveValue(int index) const
 
 EngineSettings Zindra::settingsOf(int program) const
 {
-    auto value = [this, program](int index) { return effectiveValue(program, index); };
-    EngineSettings s;
-    s.minFrequency = value(kMinFreq);
-    s.maxFrequency = value(kMaxFreq);
-    s.gate = value(kGate);
-    s.speed = value(kSpeed);
-    s.threshold = value(kCorThrsh);
-    s.amount = value(kCorAmt);
-    s.attack = value(kCorAtk);
-    s.release = value(kCorRel);
-    s.midiMode = value(kMidiMode) >= 0.5;
-    s.bendRange = value(kBendAmt);
-    s.vibratoDepth = value(kVibAmt);
-    s.vibratoRate = value(kVibSpeed);
-    s.calibration = value(kCalib);
-    for (int k = 0; k < CorrectionEngine::kPitchClasses; ++k)
-        s.noteEnabled[size_t(k)] = value(kNote00 + k) >= 0.5;
-    return s;
+    // The VST module's sound is the Classic detection.
+    ZindraValues values{};
+    for (int i = 0; i < kNumParams; ++i)
+        values[size_t(i)] = effectiveValue(program, i);
+    values[ZindraControl::kDetection] = double(DetectionMode::Classic);
+    return settingsFromValues(values);
 }
 
 EngineSettings Zindra::currentSettings() const
@@ -338,12 +268,12 @@ EngineSettings Zindra::currentSettings() const
 
 bool Zindra::isPitchClassActive(int k) const
 {
-    return mEngine.isPitchClassActive(k, currentSettings());
+    return mCore.engine().isPitchClassActive(k, currentSettings());
 }
 
 void Zindra::buildNoteMap(NoteMap& map) const
 {
-    mEngine.buildNoteMap(currentSettings(), map);
+    mCore.engine().buildNoteMap(currentSettings(), map);
 }
 
 } // namespace Kovra

@@ -1,8 +1,11 @@
 #pragma once
-// Zindra: the pitch-correction effect. It holds the correction engine and
-// the MIDI event queue, creates the 25 parameters and the factory presets,
-// and runs the per-sample loop: mix the inputs to mono, dispatch the MIDI
-// events that are due, correct the sample, write it to every output.
+// Zindra: the pitch-correction effect as a VST 2.4 plug-in. The product
+// itself is the format-independent core (core/ZindraCore.h): this class
+// creates the 25 parameters from its table and the factory presets in its
+// program bank, and turns the VST host's calls into the core's: the current
+// program's values become the engine's settings, effProcessEvents fills the
+// core's MIDI queue, and the processing entries run the core's per-sample
+// loop.
 //
 // Threads.
 // - Audio thread: processReplacing / processDoubleReplacing, processEvents
@@ -25,11 +28,10 @@
 // number becomes the parameter's default. Sample rates outside 8 ... 768 kHz
 // or not finite are refused and the last good rate stays.
 
+#include "core/ZindraCore.h"
 #include "engine/CorrectionEngine.h"
 #include "engine/NoteMap.h"
 #include "framework/KEffect.h"
-#include "plugin/MidiEventQueue.h"
-#include "plugin/ZindraParameters.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,8 +51,8 @@ public:
     // The only command; executing it does nothing.
     static constexpr int kSelectScaleCommand = 0;
     // Sample rates the engine is laid out for.
-    static constexpr double kMinSampleRate = 8000.0;
-    static constexpr double kMaxSampleRate = 768000.0;
+    static constexpr double kMinSampleRate = ZindraProcessor::kMinSampleRate;
+    static constexpr double kMaxSampleRate = ZindraProcessor::kMaxSampleRate;
 
     explicit Zindra(audioMasterCallback host);
     ~Zindra() override;
@@ -97,7 +99,7 @@ public:
 
     // ---- Read by the editor (any thread) ----------------------------------
     // The engine's published data: pitchHistory(), heldNotes(k).
-    const CorrectionEngine& engine() const { return mEngine; }
+    const CorrectionEngine& engine() const { return mCore.engine(); }
     // What applyParameters() hands the engine for the current program: every
     // value in display units, inside its parameter's range.
     EngineSettings currentSettings() const;
@@ -118,8 +120,7 @@ private:
     void processSamples(Sample* const* inputs, int numInputs, Sample* const* outputs,
                         int numOutputs, int frames);
 
-    CorrectionEngine mEngine;
-    MidiEventQueue mMidiQueue;
+    ZindraProcessor mCore;
     // The rate the engine runs at; refused rates leave it.
     double mGoodSampleRate = 44100.0;
     std::atomic<float> mPublishedRate{44100.0f};

@@ -6,7 +6,7 @@
 #include "controls/ZindraEditorData.h"
 #include "controls/ZindraGraph.h"
 #include "plugin/Zindra.h"
-#include "plugin/ZindraParameters.h"
+#include "core/ZindraParameters.h"
 #include "xp/TokenReader.h"
 
 #include <memory>

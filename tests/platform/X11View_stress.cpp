@@ -12,7 +12,7 @@
 #include "editor/platform/KX11View.h"
 #include "platform/X11TestHost.h"
 #include "plugin/PluginEntry.h"
-#include "plugin/ZindraParameters.h"
+#include "core/ZindraParameters.h"
 #include "vst/AEffect.h"
 
 #include <atomic>

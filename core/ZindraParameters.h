@@ -1,9 +1,11 @@
 #pragma once
 // The 25 parameters of Zindra: one index enum with its count, and one table
-// row per index with everything that describes the parameter. The effect
-// creates its parameter objects from this table and clamps what it hands the
-// engine to its ranges; the skin builder and the tests name parameters by
-// these indices.
+// row per index with everything that describes the parameter. Every format
+// creates its parameter objects (or its port and parameter descriptions) from
+// this table and clamps what it hands the engine to its ranges; the skin
+// builder and the tests name parameters by these indices. The VST 2.4 module
+// has exactly these 25; the other formats add the controls of ZindraControl
+// after them.
 //
 // Note switch k (Note00 ... Note11) enables pitch class k counted from A:
 // 0 A, 1 A#, 2 B, 3 C, 4 C#, 5 D, 6 D#, 7 E, 8 F, 9 F#, 10 G, 11 G#.
@@ -88,5 +90,32 @@ inline constexpr ZindraParamInfo kZindraParams[ZindraParam::kNumParams] = {
     {"VibSpeed", "Vib Speed", "Hz", ZindraParamKind::kLinear, 0.1, 10, 99, 1, 1},
     {"Calib", "Calibrate", "Hz", ZindraParamKind::kLinear, 430, 450, 20, 440, 0},
 };
+
+// Controls the LV2 and CLAP plug-ins carry after the 25 parameters. Their
+// identifiers are as stable as the parameters' once released.
+namespace ZindraControl
+{
+enum Index : int
+{
+    // The tracker's detection mode: 0 Classic (the VST module's sound), 1
+    // Precise. New instances start on Precise; a saved Classic stays Classic.
+    kDetection = ZindraParam::kNumParams,
+    kNumControls
+};
+} // namespace ZindraControl
+
+// A control with named whole-number choices 0 ... count - 1.
+struct ZindraChoiceInfo
+{
+    const char* mId;
+    const char* mDisplayName;
+    const char* const* mChoices;
+    int32_t mCount;
+    int32_t mDefault; // for a new instance
+};
+
+inline constexpr const char* kDetectionChoices[] = {"Classic", "Precise"};
+inline constexpr ZindraChoiceInfo kZindraDetection = {"Detection", "Detection", kDetectionChoices,
+                                                      2, 1};
 
 } // namespace Kovra
