@@ -6,7 +6,7 @@
 // What Ardour saw is compared with what our own host sees in the same module, and the
 // exported sound is measured: the tone must come out on A4, and stay flat once A is off.
 #include "tools/zindra/AudioFile.h"
-#include "tools/zindra/PitchEstimator.h"
+#include "tools/zindra/PitchTrack.h"
 #include "tools/zindra/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ namespace
 {
 
 using ZindraTool::AudioReader;
-using ZindraTool::PitchEstimator;
+using ZindraTool::PitchTrack;
 using ZindraTool::PluginHost;
 
 constexpr double kSessionRate = 48000.0;
@@ -147,15 +147,13 @@ std::vector<std::vector<float>> readAll(const std::string& path, double& rate)
 // The median pitch of a channel between two times, Hz (0 when it has none).
 double medianPitch(const std::vector<float>& samples, double rate, double from, double to)
 {
-    PitchEstimator estimator(rate);
-    for (float x : samples)
-        estimator.push(x);
+    PitchTrack track(rate);
+    track.push(samples.data(), samples.size());
     std::vector<double> inside;
-    for (size_t i = 0; i < estimator.estimates().size(); ++i)
+    for (size_t i = 0; i < track.size(); ++i)
     {
-        const double t = estimator.timeOf(i);
-        if (t >= from && t <= to && estimator.estimates()[i] > 0.0)
-            inside.push_back(estimator.estimates()[i]);
+        const double t = track.timeOf(i);
+        if (t >= from && t <= to && track.hz(i) > 0.0) inside.push_back(track.hz(i));
     }
     if (inside.empty()) return 0.0;
     std::nth_element(inside.begin(), inside.begin() + inside.size() / 2, inside.end());

@@ -41,6 +41,9 @@ constexpr Colour kScaleRow{0.80, 0.84, 0.90};
 constexpr Colour kOtherRow{0.91, 0.92, 0.94};
 constexpr Colour kDetected{0.22, 0.42, 0.84};
 constexpr Colour kCorrected{0.94, 0.47, 0.08};
+constexpr Colour kGood{0.13, 0.55, 0.25};
+constexpr Colour kFair{0.80, 0.56, 0.05};
+constexpr Colour kPoor{0.80, 0.16, 0.16};
 
 // Seconds and notes to picture coordinates.
 class PlotFrame
@@ -105,8 +108,8 @@ double median(std::vector<double> values)
 
 } // namespace
 
-PitchPlot::PitchPlot(double sampleRate, int64_t outputDelay)
-    : mInput(sampleRate), mOutput(sampleRate), mOutputDelaySeconds(double(outputDelay) / sampleRate)
+PitchPlot::PitchPlot(const PitchTrack& input, const PitchTrack* output, double outputDelaySeconds)
+    : mInput(input), mOutput(output), mOutputDelaySeconds(outputDelaySeconds)
 {
 }
 
@@ -135,27 +138,28 @@ double PitchPlot::centsOffScale(double note) const
     return nearest;
 }
 
-std::vector<double> PitchPlot::notesOf(const PitchEstimator& estimator) const
+std::vector<double> PitchPlot::notesOf(const PitchTrack& track) const
 {
     std::vector<double> notes;
-    for (double hz : estimator.smoothedEstimates())
+    for (double hz : track.smoothed())
         notes.push_back(hz > 0.0 ? noteOf(hz) : std::nan(""));
     return notes;
 }
 
 PitchPlot::Summary PitchPlot::summary() const
 {
-    const auto offScale = [&](const PitchEstimator& estimator)
+    const auto offScale = [&](const PitchTrack* track)
     {
         std::vector<double> cents;
-        for (double note : notesOf(estimator))
-            cents.push_back(std::isnan(note) ? note : centsOffScale(note));
+        if (track != nullptr)
+            for (double note : notesOf(*track))
+                cents.push_back(std::isnan(note) ? note : centsOffScale(note));
         return median(cents);
     };
     size_t voiced = 0;
-    for (double hz : mInput.estimates())
-        voiced += hz > 0.0 ? 1 : 0;
-    return Summary{offScale(mInput), offScale(mOutput), double(voiced) * mInput.hopSeconds()};
+    for (size_t i = 0; i < mInput.size(); ++i)
+        voiced += mInput.hz(i) > 0.0 ? 1 : 0;
+    return Summary{offScale(&mInput), offScale(mOutput), double(voiced) * mInput.hopSeconds()};
 }
 
 void PitchPlot::releaseFontCaches()
@@ -168,12 +172,13 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
 {
     // Both curves in notes over seconds of input time.
     const std::vector<double> detected = notesOf(mInput);
-    const std::vector<double> corrected = notesOf(mOutput);
+    const std::vector<double> corrected =
+        mOutput != nullptr ? notesOf(*mOutput) : std::vector<double>{};
     std::vector<double> detectedTimes, correctedTimes;
     for (size_t i = 0; i < detected.size(); ++i)
         detectedTimes.push_back(mInput.timeOf(i));
     for (size_t i = 0; i < corrected.size(); ++i)
-        correctedTimes.push_back(mOutput.timeOf(i) - mOutputDelaySeconds);
+        correctedTimes.push_back(mOutput->timeOf(i) - mOutputDelaySeconds);
 
     double lowest = 1e9, highest = -1e9;
     for (const std::vector<double>* notes : {&detected, &corrected})
@@ -183,6 +188,11 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
                 lowest = std::min(lowest, note);
                 highest = std::max(highest, note);
             }
+    for (const NoteMark& mark : mMarks)
+    {
+        lowest = std::min(lowest, double(mark.note));
+        highest = std::max(highest, double(mark.note));
+    }
     if (lowest > highest) // no pitch anywhere: an octave above middle C
     {
         lowest = 60.0;
@@ -248,10 +258,29 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
                     frame.bottom() - kTop - 1);
     cairo_stroke(cr);
 
-    // The curves: detected underneath, corrected on top, both with round joins.
+    // The curves: detected underneath, corrected on top, both with round joins; under them
+    // the notes found, each a bar along its row, green when within 10 cents, amber within
+    // 25, red beyond, with its offset above its start.
     cairo_save(cr);
     cairo_rectangle(cr, kLeft, kTop, frame.right() - kLeft, frame.bottom() - kTop);
     cairo_clip(cr);
+    cairo_set_font_size(cr, 11);
+    for (const NoteMark& mark : mMarks)
+    {
+        const double off = std::fabs(mark.offsetCents);
+        const Colour& colour = off <= 10.0 ? kGood : off <= 25.0 ? kFair : kPoor;
+        const double y = frame.y(mark.note);
+        const double x0 = frame.x(mark.start), x1 = frame.x(mark.end);
+        colour.use(cr, 0.28);
+        cairo_rectangle(cr, x0, y - 4.0, std::max(1.0, x1 - x0), 8.0);
+        cairo_fill(cr);
+        colour.use(cr, 1.0);
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, x0 + 0.75, y - 7.0);
+        cairo_line_to(cr, x0 + 0.75, y + 7.0);
+        cairo_stroke(cr);
+        showText(cr, mark.label.c_str(), x0 + 3.0, y - 8.0, 0.0);
+    }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, 1.8);
@@ -270,33 +299,47 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12.5);
     const Summary numbers = summary();
-    if (!std::isnan(numbers.inputCents) && !std::isnan(numbers.outputCents))
+    if (!std::isnan(numbers.inputCents))
     {
-        char line[160];
-        std::snprintf(line, sizeof(line),
-                      "distance to the nearest note of the scale (median): input %.0f cents, "
-                      "output %.0f cents",
-                      numbers.inputCents, numbers.outputCents);
+        char line[200];
+        if (mOutput != nullptr && !std::isnan(numbers.outputCents))
+            std::snprintf(line, sizeof(line),
+                          "distance to the nearest note of the scale (median): input %.0f cents, "
+                          "output %.0f cents",
+                          numbers.inputCents, numbers.outputCents);
+        else
+            std::snprintf(line, sizeof(line),
+                          "distance to the nearest note of the scale (median): %.0f cents",
+                          numbers.inputCents);
         kMutedInk.use(cr);
         showText(cr, line, kLeft, 50, 0.0);
+    }
+    // Which detector drew the curves and measured the numbers.
+    {
+        char caption[160];
+        std::snprintf(caption, sizeof(caption), "pitch detected by %s (confidence from %.2f)",
+                      PitchTrack::detectorName(), PitchTrack::kVoicing);
+        cairo_set_font_size(cr, 11);
+        kMutedInk.use(cr);
+        showText(cr, caption, frame.right(), kHeight - 10, 1.0);
     }
     const struct
     {
         const Colour& colour;
         double width;
-        const char* text;
-    } legend[] = {{kCorrected, 2.6, "corrected pitch (output)"},
-                  {kDetected, 1.8, "detected pitch (input)"}};
+        const std::string& text;
+    } legend[] = {{kCorrected, 2.6, mOutputLabel}, {kDetected, 1.8, mInputLabel}};
     double x = frame.right();
     cairo_set_font_size(cr, 13);
     for (const auto& entry : legend)
     {
+        if (&entry.text == &mOutputLabel && mOutput == nullptr) continue;
         cairo_text_extents_t extents;
-        cairo_text_extents(cr, entry.text, &extents);
+        cairo_text_extents(cr, entry.text.c_str(), &extents);
         x -= extents.x_advance;
         kInk.use(cr);
         cairo_move_to(cr, x, 28);
-        cairo_show_text(cr, entry.text);
+        cairo_show_text(cr, entry.text.c_str());
         entry.colour.use(cr);
         cairo_set_line_width(cr, entry.width);
         cairo_move_to(cr, x - 34, 23.5);

@@ -1,9 +1,11 @@
-// A picture of pitch over time: the pitch detected in the input and the pitch of the
-// corrected output, drawn as two curves over rows at the notes of the scale, with a title
-// and a legend. Written as PNG with cairo, through a temporary file beside the target.
+// A picture of pitch over time: the pitch of the input and, when there is one, of the
+// corrected output, drawn as curves over rows at the notes of the scale, with a title, a
+// legend, the notes found in the input marked with their offsets, and a caption that names
+// the pitch detector. Both curves come from PitchTrack (aubio), never from the plug-in.
+// Written as PNG with cairo, through a temporary file beside the target.
 #pragma once
 
-#include "tools/zindra/PitchEstimator.h"
+#include "tools/zindra/PitchTrack.h"
 
 #include <string>
 #include <vector>
@@ -23,17 +25,33 @@ public:
         double voicedSeconds; // input time with a pitch
     };
 
-    // `outputDelay`: samples by which the output lags the input (0 when compensated).
-    PitchPlot(double sampleRate, int64_t outputDelay);
+    // A note found in the input: a bar along its row from `start` to `end` (seconds of input
+    // time), coloured by how far off it is, with `label` above its start.
+    struct NoteMark
+    {
+        double start;
+        double end;
+        int note; // MIDI note number of the row
+        double offsetCents;
+        std::string label;
+    };
 
-    void pushInput(float sample) { mInput.push(sample); }
-    void pushOutput(float sample) { mOutput.push(sample); }
+    // `output` may be null; `outputDelaySeconds`: how much later the output's curve lies in
+    // its own time than the input's (0 when compensated). Both tracks must outlive the plot.
+    PitchPlot(const PitchTrack& input, const PitchTrack* output, double outputDelaySeconds);
 
     // The scale: pitch classes counted from A (0 = A, 1 = A#, ... 11 = G#), and the
     // frequency of A4 they are tuned to.
     void setScale(const bool notes[12], double referenceA);
     // The line above the plot, for example the plug-in and its program.
     void setTitle(const std::string& title) { mTitle = title; }
+    // The legend's words for the two curves.
+    void setLabels(const std::string& input, const std::string& output)
+    {
+        mInputLabel = input;
+        mOutputLabel = output;
+    }
+    void setMarks(std::vector<NoteMark> marks) { mMarks = std::move(marks); }
 
     Summary summary() const;
     bool write(const std::string& path, std::string& error) const;
@@ -52,12 +70,15 @@ private:
     double noteOf(double hz) const; // MIDI note number, fractional
     // Cents from `note` to the nearest note of the scale; NaN when the scale is empty.
     double centsOffScale(double note) const;
-    // Notes over time of one estimator, NaN where there is no pitch.
-    std::vector<double> notesOf(const PitchEstimator& estimator) const;
+    // Notes over time of one track, NaN where there is no pitch.
+    std::vector<double> notesOf(const PitchTrack& track) const;
 
-    PitchEstimator mInput;
-    PitchEstimator mOutput;
+    const PitchTrack& mInput;
+    const PitchTrack* mOutput;
     double mOutputDelaySeconds;
+    std::string mInputLabel = "detected pitch (input)";
+    std::string mOutputLabel = "corrected pitch (output)";
+    std::vector<NoteMark> mMarks;
     bool mNotes[12] = {true, true, true, true, true, true, true, true, true, true, true, true};
     double mReferenceA = 440.0;
     std::string mTitle;

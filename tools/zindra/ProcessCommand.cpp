@@ -6,7 +6,7 @@
 #include "tools/zindra/PitchPlot.h"
 #include "tools/zindra/PluginHost.h"
 #include "tools/zindra/ProgressBar.h"
-#include "tools/zindra/Resampler.h"
+#include "tools/zindra/RateConverter.h"
 #include "tools/zindra/Settings.h"
 
 #include <algorithm>
@@ -62,13 +62,12 @@ void scaleFor(const PluginHost& host, const MidiFile* midi, bool notes[12], doub
 class Source
 {
 public:
-    Source(AudioReader& reader, double rate) : mReader(reader)
+    explicit Source(AudioReader& reader) : mReader(reader) {}
+    bool setup(double rate, std::string& error)
     {
-        if (std::lround(rate) != std::lround(reader.sampleRate()))
-        {
-            mResampler = std::make_unique<Resampler>();
-            mResampler->setup(reader, rate);
-        }
+        if (std::lround(rate) == std::lround(mReader.sampleRate())) return true;
+        mResampler = std::make_unique<RateConverter>();
+        return mResampler->setup(mReader, rate, error);
     }
     int64_t frames() const { return mResampler ? mResampler->frames() : mReader.frames(); }
     int64_t read(std::vector<std::vector<float>>& channels, int64_t count)
@@ -78,7 +77,7 @@ public:
 
 private:
     AudioReader& mReader;
-    std::unique_ptr<Resampler> mResampler;
+    std::unique_ptr<RateConverter> mResampler;
 };
 
 } // namespace
@@ -124,11 +123,16 @@ int runProcess(const Options& options)
 
     MidiFeed feed;
     if (withMidi) feed.assign(midi, rate);
-    std::unique_ptr<PitchPlot> plot;
+    // The pitch of input and output, for the plot, from aubio.
+    std::unique_ptr<PitchTrack> inputPitch, outputPitch;
     if (!options.plot.empty())
-        plot = std::make_unique<PitchPlot>(rate, options.compensate ? 0 : latency);
+    {
+        inputPitch = std::make_unique<PitchTrack>(rate);
+        outputPitch = std::make_unique<PitchTrack>(rate);
+    }
 
-    Source source(reader, rate);
+    Source source(reader);
+    if (!source.setup(rate, error)) return fail(error);
     int64_t total = source.frames();
     // With compensation the first `latency` output frames are dropped and as many frames of
     // silence follow the input, so the output lines up with the input and has its length.
@@ -189,14 +193,14 @@ int runProcess(const Options& options)
         host.setPosition(position);
         host.process(inPointers.data(), outPointers.data(), frames);
 
-        if (plot)
+        if (inputPitch)
         {
             for (int i = 0; i < frames && position + i < total; ++i)
             {
                 float mono = 0.0f;
                 for (int c = 0; c < std::max(inputs, 1); ++c)
                     mono += in[c][i];
-                plot->pushInput(mono / static_cast<float>(std::max(inputs, 1)));
+                inputPitch->push(mono / static_cast<float>(std::max(inputs, 1)));
             }
         }
         // Output: drop what lies inside the latency, keep up to the input's length.
@@ -205,9 +209,7 @@ int runProcess(const Options& options)
         if (keep > 0)
         {
             if (!writer.write(out, first, keep, error)) return fail(error);
-            if (plot)
-                for (int64_t i = first; i < first + keep; ++i)
-                    plot->pushOutput(out[0][i]);
+            if (outputPitch) outputPitch->push(out[0].data() + first, static_cast<size_t>(keep));
             emitted += keep;
         }
         position += frames;
@@ -216,20 +218,23 @@ int runProcess(const Options& options)
     progress.finish();
     host.suspend();
 
-    if (plot)
+    if (inputPitch)
     {
+        PitchPlot plot(*inputPitch, outputPitch.get(),
+                       options.compensate ? 0.0 : double(latency) / rate);
         bool notes[12];
         double referenceA = 440.0;
         scaleFor(host, withMidi ? &midi : nullptr, notes, referenceA);
-        plot->setScale(notes, referenceA);
+        plot.setScale(notes, referenceA);
         const std::string program = host.numPrograms() > 0 ? host.programName(host.program()) : "";
-        plot->setTitle(host.effectName() + (program.empty() ? "" : " \u00B7 " + program));
-        if (!plot->write(options.plot, error)) return fail(error);
-        const PitchPlot::Summary summary = plot->summary();
+        plot.setTitle(host.effectName() + (program.empty() ? "" : " \u00B7 " + program));
+        if (!plot.write(options.plot, error)) return fail(error);
+        const PitchPlot::Summary summary = plot.summary();
         if (!std::isnan(summary.inputCents) && !std::isnan(summary.outputCents))
             std::printf("pitch off the scale's notes: input %.0f cents, output %.0f cents "
-                        "(median over %.1f s of pitch)\n",
-                        summary.inputCents, summary.outputCents, summary.voicedSeconds);
+                        "(median over %.1f s of pitch, measured by %s)\n",
+                        summary.inputCents, summary.outputCents, summary.voicedSeconds,
+                        PitchTrack::detectorName());
     }
     if (!writer.commit(error)) return fail(error);
     return 0;
