@@ -61,8 +61,11 @@ PitchTrack::~PitchTrack() = default;
 void PitchTrack::push(float sample)
 {
     mDetector->in->data[mFill++] = sample;
+    mEnergy += double(sample) * sample;
     if (mFill < mHop) return;
     mFill = 0;
+    mLevel.push_back(static_cast<float>(std::sqrt(mEnergy / mHop)));
+    mEnergy = 0.0;
     double hz = 0.0, confidence = 0.0;
     if (mDetector->pitch != nullptr)
     {

@@ -36,6 +36,10 @@ public:
     // The frequency of frame i in Hz; 0 where it has no pitch.
     double hz(size_t i) const { return mHz[i]; }
     double confidence(size_t i) const { return mConfidence[i]; }
+    // The RMS level of the hop that frame i took in, the newest samples of its window.
+    double level(size_t i) const { return mLevel[i]; }
+    // Seconds from the signal's start to the centre of the hop of frame i.
+    double hopTimeOf(size_t i) const { return (double(i) + 0.5) * mHop / mSampleRate; }
     // Seconds from the signal's start to the centre of frame i's window.
     double timeOf(size_t i) const;
     double hopSeconds() const { return double(mHop) / mSampleRate; }
@@ -53,6 +57,8 @@ private:
     unsigned mFill = 0; // samples of the current hop gathered so far
     std::vector<float> mHz;
     std::vector<float> mConfidence;
+    std::vector<float> mLevel;
+    double mEnergy = 0.0; // of the current hop so far
 };
 
 } // namespace ZindraTool
