@@ -60,6 +60,15 @@ const char* usageText()
            "      --rate HZ         process at this sample rate (the input is converted)\n"
            "      --compensate      remove the plug-in's latency from the output\n"
            "      --plot OUT.png    draw detected and corrected pitch over time\n"
+           "  zindra process IN.wav... --out-dir DIR [options]\n"
+           "      each input into DIR under its own name, on all cores; the same options\n"
+           "      except --plot\n"
+           "  zindra analyze IN.wav [--scale NAME] [--csv OUT.csv] [--plot OUT.png] [--json]\n"
+           "                 [--compare CORRECTED.wav]\n"
+           "      an intonation report, no correction: the notes sung, how far each is from\n"
+           "      the nearest note (of the scale NAME, e.g. \"D minor\"; default every note),\n"
+           "      drift, vibrato and tendencies; --compare measures the same notes in the\n"
+           "      corrected take, aligned by the plug-in's latency\n"
            "  zindra info [--rate HZ]\n"
            "      parameters, programs, latency and capabilities of the plug-in\n"
            "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--set ID=VALUE]...\n"
@@ -88,7 +97,7 @@ struct CommandName
 constexpr CommandName kCommands[] = {
     {"process", Command::Process},     {"info", Command::Info},
     {"snapshot", Command::Snapshot},   {"install", Command::Install},
-    {"uninstall", Command::Uninstall},
+    {"uninstall", Command::Uninstall}, {"analyze", Command::Analyze},
 };
 
 const char* nameOf(Command command)
@@ -110,13 +119,18 @@ const std::vector<OptionRule>& optionRules()
 {
     static const std::vector<OptionRule> kRules = {
         {"--compensate", false, {Command::Process}},
-        {"--plugin", true, {Command::Process, Command::Info, Command::Install}},
+        {"--plugin", true, {Command::Process, Command::Info, Command::Install, Command::Analyze}},
         {"--rate", true, {Command::Process, Command::Info}},
         {"--block", true, {Command::Process, Command::Snapshot}},
         {"--preset", true, {Command::Process, Command::Snapshot}},
         {"--set", true, {Command::Process, Command::Snapshot}},
         {"--midi", true, {Command::Process}},
-        {"--plot", true, {Command::Process}},
+        {"--plot", true, {Command::Process, Command::Analyze}},
+        {"--out-dir", true, {Command::Process}},
+        {"--scale", true, {Command::Analyze}},
+        {"--csv", true, {Command::Analyze}},
+        {"--compare", true, {Command::Analyze}},
+        {"--json", false, {Command::Analyze}},
         {"--input", true, {Command::Snapshot}},
         {"--page", true, {Command::Snapshot}},
     };
@@ -141,6 +155,17 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
 {
     if (name == "--compensate")
         options.compensate = true;
+    else if (name == "--json")
+        options.json = true;
+    else if (name == "--scale")
+    {
+        if (value.empty())
+        {
+            error = "option --scale needs a scale name (\"D minor\")";
+            return false;
+        }
+        options.scale = value;
+    }
     else if (name == "--plugin")
         options.plugin = value;
     else if (name == "--rate")
@@ -197,7 +222,12 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
             error = "option " + name + " needs a file name";
             return false;
         }
-        (name == "--midi" ? options.midi : name == "--plot" ? options.plot : options.input) = value;
+        (name == "--midi"      ? options.midi
+         : name == "--plot"    ? options.plot
+         : name == "--csv"     ? options.csv
+         : name == "--compare" ? options.compare
+         : name == "--out-dir" ? options.outDir
+                               : options.input) = value;
     }
     return true;
 }
@@ -208,6 +238,21 @@ bool takeFiles(const std::vector<std::string>& files, Options& options, std::str
     switch (options.command)
     {
     case Command::Process:
+        if (!options.outDir.empty())
+        {
+            if (files.empty())
+            {
+                error = "process --out-dir needs at least one input file";
+                return false;
+            }
+            if (!options.plot.empty())
+            {
+                error = "option --plot takes one input: use it without --out-dir";
+                return false;
+            }
+            options.inputs = files;
+            return true;
+        }
         if (files.size() != 2)
         {
             error = files.size() < 2 ? "process needs an input and an output file"
@@ -226,6 +271,20 @@ bool takeFiles(const std::vector<std::string>& files, Options& options, std::str
         }
         options.output = files[0];
         break;
+    case Command::Analyze:
+        if (files.size() != 1)
+        {
+            error = files.empty() ? "analyze needs the file to analyse (IN.wav)"
+                                  : "too many files for analyze: " + files[1];
+            return false;
+        }
+        options.input = files[0];
+        if (options.input == options.compare)
+        {
+            error = "--compare needs another file than the one analysed";
+            return false;
+        }
+        return true;
     case Command::Install:
     case Command::Uninstall:
         if (files.size() > 1)
@@ -278,7 +337,7 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     if (!known)
     {
         error = "unknown command '" + command +
-                "' (commands: process, info, snapshot, install, uninstall, help)";
+                "' (commands: process, analyze, info, snapshot, install, uninstall, help)";
         return false;
     }
 
@@ -330,6 +389,11 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
             value = argv[++i];
         }
         if (!takeOption(arg, value, options, error)) return false;
+        if (arg != "--out-dir")
+        {
+            options.passOn.push_back(arg);
+            if (rule->takesValue) options.passOn.push_back(value);
+        }
     }
     return takeFiles(files, options, error);
 }

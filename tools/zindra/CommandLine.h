@@ -18,6 +18,7 @@ struct Options
         Process,
         Info,
         Snapshot,
+        Analyze,
         Install,
         Uninstall,
     };
@@ -35,6 +36,16 @@ struct Options
     double rate = 0.0;                                     // --rate; 0 = the input file's rate
     int page = 0;                                          // --page; 0 = the editor's first
     bool compensate = false;
+    // process with --out-dir: every input, each written to DIR under its own name; the
+    // options to pass on to each file's run, as given.
+    std::string outDir;
+    std::vector<std::string> inputs;
+    std::vector<std::string> passOn;
+    // analyze: IN in `input`, and
+    std::string scale;   // --scale NAME; "" = every note
+    std::string csv;     // --csv OUT.csv
+    std::string compare; // --compare CORRECTED.wav
+    bool json = false;   // --json: the report as JSON on standard output
 };
 
 // False with a one-line reason in `error`.

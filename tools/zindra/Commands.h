@@ -10,6 +10,9 @@ namespace ZindraTool
 {
 
 int runProcess(const Options& options);
+// process with --out-dir: each input in a run of its own, several at once.
+int runProcessMany(const Options& options);
+int runAnalyze(const Options& options, std::FILE* out);
 int runInfo(const Options& options, std::FILE* out);
 int runSnapshot(const Options& options);
 int runInstall(const Options& options);

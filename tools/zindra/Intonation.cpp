@@ -131,11 +131,13 @@ double fitLineAndSine(const std::vector<double>& t, const std::vector<double>& y
     return rss;
 }
 
-// Drift and vibrato of a note from its cents over time (times from the note's middle).
+// Drift and vibrato of a note from its cents over time (times from the note's middle);
+// with vibrato, the sine's coefficients in `sine` (sine, cosine; zero without).
 void measureMovement(const std::vector<double>& t, const std::vector<double>& cents, double length,
-                     SungNote& note)
+                     SungNote& note, double sine[2])
 {
     note.drift = note.vibratoHz = note.vibratoCents = 0.0;
+    sine[0] = sine[1] = 0.0;
     if (t.size() < 4) return;
     double line[4];
     const double lineRss = fitLineAndSine(t, cents, 0.0, line);
@@ -169,6 +171,8 @@ void measureMovement(const std::vector<double>& t, const std::vector<double>& ce
     note.vibratoHz = hz;
     note.vibratoCents = depth;
     note.drift = c[1] * length;
+    sine[0] = c[2];
+    sine[1] = c[3];
 }
 
 // The figures of one note from the pitched frames [from, to) of `notes` (fractional MIDI
@@ -204,7 +208,22 @@ bool measureNote(const PitchFrames& frames, const std::vector<double>& notes, si
         t.push_back(time - middle);
         inner.push_back((notes[i] - note.note) * 100.0);
     }
-    measureMovement(t, inner, note.length, note);
+    double sine[2];
+    measureMovement(t, inner, note.length, note, sine);
+    if (note.vibratoHz > 0.0)
+    {
+        // A median over a note whose vibrato does not end on a whole cycle leans towards the
+        // half cycle left over: the median is taken of the pitch with the vibrato removed.
+        cents.clear();
+        for (size_t i = from; i < to; ++i)
+        {
+            if (std::isnan(notes[i])) continue;
+            const double phase = 2.0 * M_PI * note.vibratoHz * (frames.time(i) - shift - middle);
+            cents.push_back((notes[i] - note.note) * 100.0 - sine[0] * std::sin(phase) -
+                            sine[1] * std::cos(phase));
+        }
+        note.offset = median(cents);
+    }
     return true;
 }
 
@@ -281,6 +300,7 @@ PitchFrames PitchFrames::from(const PitchTrack& track)
     frames.hop = track.hopSeconds();
     frames.firstTime = track.size() > 0 ? track.timeOf(0) : 0.0;
     frames.firstHopTime = track.size() > 0 ? track.hopTimeOf(0) : 0.0;
+    frames.windowFrames = track.windowFrames();
     frames.hz.resize(track.size());
     frames.level.resize(track.size());
     for (size_t i = 0; i < track.size(); ++i)
@@ -396,10 +416,13 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
                 direction = sign;
             }
             if (i - candidate + 1 < hold) continue;
+            // The new level from the latest frames, which lie in the new note; the running
+            // mean looks ahead and can leave the old level before the pitch does.
             window.clear();
-            for (size_t k = candidate; k <= i; ++k)
+            for (size_t k = i + 1 - hold; k <= i; ++k)
                 if (!std::isnan(p[k])) window.push_back(p[k]);
             const double next = median(window);
+            if (std::fabs(next - level) <= kStep) continue;
             size_t cut = i;
             for (size_t k = std::max(start + 1, candidate >= coarse ? candidate - coarse : 0);
                  k <= i; ++k)
@@ -420,10 +443,11 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
         endsRun.push_back(true);
     }
 
-    // The figures of each note; notes too short are dropped.
-    const size_t windowHops = static_cast<size_t>(std::lround(
-        2.0 * std::max(0.0, frames.firstHopTime - frames.firstTime) / frames.hop + 1.0));
-    double previousEnd = 0.0;
+    // Where each note starts and ends. A note that starts a voiced run starts where its
+    // level rises, one that ends a run ends where its level falls; inside a run notes meet
+    // at the cut.
+    const size_t windowHops = frames.windowFrames;
+    std::vector<double> starts(segments.size()), ends(segments.size()), thresholds;
     size_t previousEndHop = 0;
     for (size_t s = 0; s < segments.size(); ++s)
     {
@@ -431,30 +455,59 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
         std::vector<double> levels;
         for (size_t i = segment.from; i < segment.to; ++i)
             if (!std::isnan(p[i])) levels.push_back(frames.level[i]);
-        const double threshold = kEdgeLevel * median(levels);
-        SungNote note;
+        thresholds.push_back(kEdgeLevel * median(levels));
         size_t onsetHop = segment.from;
         if (startsRun[s])
         {
             const size_t earliest =
                 std::max(previousEndHop, segment.from > windowHops ? segment.from - windowHops : 0);
-            note.start = onsetOf(frames, segment.from, earliest, threshold);
+            starts[s] = onsetOf(frames, segment.from, earliest, thresholds[s]);
             onsetHop = static_cast<size_t>(
-                std::max(0.0, std::floor((note.start - frames.firstHopTime) / frames.hop + 0.5)));
+                std::max(0.0, std::floor((starts[s] - frames.firstHopTime) / frames.hop + 0.5)));
         }
         else
-            note.start = frames.time(segment.from);
-        double end = frames.time(segment.to - 1) + frames.hop;
+            starts[s] = frames.time(segment.from);
         if (!endsRun[s] && s + 1 < segments.size())
-            end = frames.time(segments[s + 1].from);
+            ends[s] = frames.time(segments[s + 1].from);
         else
-            end = releaseOf(frames, onsetHop, segment.to - 1, threshold);
-        note.length = end - note.start;
-        if (note.length < kMinNote) continue;
-        if (!measureNote(frames, p, segment.from, segment.to, 0.0, scale, note)) continue;
+            ends[s] = releaseOf(frames, onsetHop, segment.to - 1, thresholds[s]);
+        previousEndHop = segment.to;
+    }
+    // Runs that meet without the level falling between them are one legato line whose pitch
+    // was lost for a moment at a jump: the notes meet halfway across the pitchless frames.
+    for (size_t s = 0; s + 1 < segments.size(); ++s)
+    {
+        if (!endsRun[s] || !startsRun[s + 1]) continue;
+        const size_t from = segments[s].to - 1, to = segments[s + 1].from;
+        bool loud = true;
+        for (size_t j = from; j <= to && loud; ++j)
+            loud = frames.level[j] >= std::min(thresholds[s], thresholds[s + 1]);
+        if (!loud) continue;
+        const double meet = 0.5 * (frames.time(from) + frames.time(to));
+        ends[s] = meet;
+        starts[s + 1] = meet;
+    }
+
+    // Stretches too short for a note are dropped; inside a line, the note before takes
+    // their time.
+    std::vector<size_t> kept;
+    for (size_t s = 0; s < segments.size(); ++s)
+    {
+        if (ends[s] - starts[s] >= kMinNote)
+            kept.push_back(s);
+        else if (!kept.empty() && ends[kept.back()] == starts[s])
+            ends[kept.back()] = ends[s];
+    }
+    // The figures of each note.
+    double previousEnd = 0.0;
+    for (size_t s : kept)
+    {
+        SungNote note;
+        note.start = starts[s];
+        note.length = ends[s] - starts[s];
+        if (!measureNote(frames, p, segments[s].from, segments[s].to, 0.0, scale, note)) continue;
         note.gap = std::max(0.0, note.start - previousEnd);
         previousEnd = note.end();
-        previousEndHop = segment.to;
         report.notes.push_back(note);
     }
 

@@ -41,8 +41,9 @@ std::string noteName(int midiNote);
 struct PitchFrames
 {
     double hop = 0.0;          // seconds between frames
-    double firstTime = 0.0;    // centre of frame 0's window, seconds
+    double firstTime = 0.0;    // the moment frame 0 describes, seconds
     double firstHopTime = 0.0; // centre of frame 0's hop, seconds
+    size_t windowFrames = 1;   // frames whose windows overlap one hop
     std::vector<double> hz;    // 0 = no pitch
     std::vector<double> level; // RMS of each frame's hop
     double time(size_t i) const { return firstTime + double(i) * hop; }

@@ -271,7 +271,7 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
         const Colour& colour = off <= 10.0 ? kGood : off <= 25.0 ? kFair : kPoor;
         const double y = frame.y(mark.note);
         const double x0 = frame.x(mark.start), x1 = frame.x(mark.end);
-        colour.use(cr, 0.28);
+        colour.use(cr, 0.35);
         cairo_rectangle(cr, x0, y - 4.0, std::max(1.0, x1 - x0), 8.0);
         cairo_fill(cr);
         colour.use(cr, 1.0);
@@ -279,7 +279,14 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
         cairo_move_to(cr, x0 + 0.75, y - 7.0);
         cairo_line_to(cr, x0 + 0.75, y + 7.0);
         cairo_stroke(cr);
-        showText(cr, mark.label.c_str(), x0 + 3.0, y - 8.0, 0.0);
+        // The label on a light patch, so that it reads over the curves.
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, mark.label.c_str(), &extents);
+        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
+        cairo_rectangle(cr, x0 + 1.0, y - 21.0, extents.x_advance + 5.0, 14.0);
+        cairo_fill(cr);
+        colour.use(cr, 1.0);
+        showText(cr, mark.label.c_str(), x0 + 3.0, y - 10.0, 0.0);
     }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

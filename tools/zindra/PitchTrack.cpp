@@ -87,7 +87,7 @@ void PitchTrack::push(const float* samples, size_t count)
 double PitchTrack::timeOf(size_t i) const
 {
     // After frame i aubio's window ends at sample (i + 1) x hop.
-    return (double(i + 1) * mHop - 0.5 * mWindow) / mSampleRate;
+    return (double(i + 1) * mHop - 0.625 * mWindow) / mSampleRate;
 }
 
 std::vector<double> PitchTrack::smoothed() const

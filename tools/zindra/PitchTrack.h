@@ -40,8 +40,13 @@ public:
     double level(size_t i) const { return mLevel[i]; }
     // Seconds from the signal's start to the centre of the hop of frame i.
     double hopTimeOf(size_t i) const { return (double(i) + 0.5) * mHop / mSampleRate; }
-    // Seconds from the signal's start to the centre of frame i's window.
+    // Seconds from the signal's start to the moment frame i describes. YIN compares the
+    // first half of its window with itself shifted by up to half a window, so an estimate
+    // tells about the window's first three quarters, centred a quarter window before the
+    // window's middle: where a note changes, the estimate changes when that point passes.
     double timeOf(size_t i) const;
+    // Frames whose windows overlap a given frame's hop: the window in hops.
+    size_t windowFrames() const { return mWindow / mHop; }
     double hopSeconds() const { return double(mHop) / mSampleRate; }
     // The frequencies with short slips removed, for drawing: each pitched frame becomes the
     // median of the pitched frames among the nine around it (52 ms at 44.1 kHz), which

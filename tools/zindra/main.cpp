@@ -19,7 +19,14 @@ int main(int argc, char** argv)
     {
     case Options::Command::Process:
     {
+        if (!options.outDir.empty()) return runProcessMany(options);
         const int status = runProcess(options);
+        PitchPlot::releaseFontCaches();
+        return status;
+    }
+    case Options::Command::Analyze:
+    {
+        const int status = runAnalyze(options, stdout);
         PitchPlot::releaseFontCaches();
         return status;
     }
