@@ -61,6 +61,34 @@ TEST(CommandLine, DefaultsAndOtherCommands)
     EXPECT_EQ(o.command, Options::Command::Help);
 }
 
+TEST(CommandLine, AnalyzeAndSeveralInputs)
+{
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse({"analyze", "take.wav", "--scale", "D minor", "--csv", "t.csv", "--plot",
+                       "t.png", "--json", "--compare=fixed.wav"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.command, Options::Command::Analyze);
+    EXPECT_EQ(o.input, "take.wav");
+    EXPECT_EQ(o.scale, "D minor");
+    EXPECT_EQ(o.csv, "t.csv");
+    EXPECT_EQ(o.plot, "t.png");
+    EXPECT_EQ(o.compare, "fixed.wav");
+    EXPECT_TRUE(o.json);
+
+    // Every file is an input; the options go on to each file's run, --out-dir does not.
+    ASSERT_TRUE(parse({"process", "a.wav", "--preset", "3", "b.wav", "--out-dir", "out",
+                       "--compensate", "c.flac"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.outDir, "out");
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.wav", "b.wav", "c.flac"}));
+    EXPECT_EQ(o.passOn, (std::vector<std::string>{"--preset", "3", "--compensate"}));
+    ASSERT_TRUE(parse({"process", "a.wav", "--out-dir=out"}, o, error)) << error;
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.wav"}));
+}
+
 TEST(CommandLine, SnapshotAndInstallForms)
 {
     Options o;
@@ -140,6 +168,14 @@ const BadArguments kBad[] = {
     {"SnapshotWithMidi", {"snapshot", "a.png", "--midi", "x.mid"}, "applies only to process"},
     {"InstallWithBlock", {"install", "--block", "64"}, "applies only to process and snapshot"},
     {"UninstallTwoFolders", {"uninstall", "a", "b"}, "uninstall takes one folder at most: b"},
+    {"AnalyzeNoFile", {"analyze"}, "analyze needs the file"},
+    {"AnalyzeTwoFiles", {"analyze", "a.wav", "b.wav"}, "too many files for analyze: b.wav"},
+    {"AnalyzeCompareItself", {"analyze", "a.wav", "--compare", "a.wav"}, "needs another file"},
+    {"AnalyzeEmptyScale", {"analyze", "a.wav", "--scale="}, "needs a scale name"},
+    {"AnalyzeWithPreset", {"analyze", "a.wav", "--preset", "1"}, "applies only to process and snapshot"},
+    {"ProcessWithJson", {"process", "a.wav", "b.wav", "--json"}, "applies only to analyze"},
+    {"OutDirWithoutInputs", {"process", "--out-dir", "out"}, "needs at least one input"},
+    {"OutDirWithPlot", {"process", "a.wav", "--out-dir", "out", "--plot", "p.png"}, "--plot takes one input"},
 };
 // clang-format on
 

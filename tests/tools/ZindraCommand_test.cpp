@@ -101,6 +101,63 @@ TEST_F(ZindraCommand, ProcessesWithTheLatencyOrWithoutIt)
     expectGainAndDelay(sound::read(path("aligned.wav")), 1.0, 0);
 }
 
+TEST_F(ZindraCommand, ProcessesSeveralFilesAndReportsTheOneThatFails)
+{
+    const std::string in = stereoInput();
+    sound::ScratchFolder out;
+    std::ofstream(path("broken.wav")) << "not a sound";
+    ASSERT_EQ(std::rename(in.c_str(), path("first.wav").c_str()), 0);
+    ASSERT_TRUE(sound::write(path("third.wav"), mInput));
+    const CommandRun run = zindra({"process", path("first.wav"), path("broken.wav"),
+                                   path("third.wav"), "--out-dir", out.path(""), "--compensate"});
+    EXPECT_EQ(run.status, 1);
+    // A line per file, then the summary; the failure is named with its reason.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 4) << run.out;
+    EXPECT_NE(run.out.find(path("broken.wav") + " failed: cannot read " + path("broken.wav") +
+                           " as a sound file"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("2 of 3 files processed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "zindra: error: 1 of 3 files not processed\n");
+    // The other two are complete, and nothing else is in the folder.
+    std::vector<std::string> names = out.names();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"first.wav", "third.wav"}));
+    expectGainAndDelay(sound::read(out.path("first.wav")), 1.0, 0);
+    expectGainAndDelay(sound::read(out.path("third.wav")), 1.0, 0);
+
+    // All good: status 0; the options reach every run.
+    const CommandRun again = zindra({"process", path("first.wav"), path("third.wav"), "--out-dir",
+                                     out.path(""), "--preset", "Half"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "");
+    expectGainAndDelay(sound::read(out.path("third.wav")), 0.5, kLatency);
+}
+
+TEST_F(ZindraCommand, SeveralFilesRefusedBeforeAnyRuns)
+{
+    const std::string in = stereoInput();
+    sound::ScratchFolder other;
+    ASSERT_TRUE(sound::write(other.path("in.wav"), mInput));
+    sound::ScratchFolder out;
+    struct
+    {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"process", in, other.path("in.wav"), "--out-dir", out.path("")}, "would both be written"},
+        {{"process", in, "--out-dir", mFolder.path("")}, "would replace its input"},
+        {{"process", in, "--out-dir", "/nonexistent/folder"}, "does not exist"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = zindra(c.args);
+        EXPECT_EQ(run.status, 1) << c.reason;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_TRUE(out.names().empty());
+    }
+}
+
 struct SettingCase
 {
     const char* name;

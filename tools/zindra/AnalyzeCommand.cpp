@@ -439,7 +439,8 @@ int runAnalyze(const Options& options, std::FILE* out)
     {
         using namespace Kovra::ZindraScales;
         Choice choice;
-        if (!parse(options.scale.c_str(), choice, &error)) return fail(error);
+        if (!parse(options.scale.c_str(), choice, &error))
+            return fail("--scale '" + options.scale + "': " + error);
         const Switches switches = switchesOf(choice);
         std::copy(switches.begin(), switches.end(), report.scale.notes);
         char name[kNameSize];
