@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The demo: corrects the bundled demo voice with the factory preset "Snappy C Major",
-# through the built Zindra.so and the zindra command, and draws the pitch before and after.
+# through the built Zindra.so and the zindra command, draws the pitch before and after, and
+# reports the intonation of every note before and after. The pitch in the plots and the
+# figures comes from aubio's YIN detector, not from the plug-in.
 #
 #   scripts/demo.sh BUILD_DIR [OUT_DIR]
 #
 # BUILD_DIR is a configured and built tree (build.sh demo passes build/default); OUT_DIR
-# defaults to out/ in the project. Writes OUT_DIR/demo-corrected.wav and
-# OUT_DIR/demo-pitch.png.
+# defaults to out/ in the project. Writes OUT_DIR/demo-corrected.wav, OUT_DIR/demo-pitch.png,
+# OUT_DIR/demo-intonation.png and OUT_DIR/demo-intonation.csv.
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -39,7 +41,14 @@ shown() { # a path relative to the current folder when it lies below it
     [[ $path == "$PWD"/* ]] && path=${path#"$PWD"/}
     echo "$path"
 }
+# The intonation report: each note of the take, how far off it was and where the
+# correction put it.
+"$ZINDRA" analyze "$VOICE" --plugin "$PLUGIN" --scale "C major" \
+    --compare "$OUT/demo-corrected.wav" --csv "$OUT/demo-intonation.csv" \
+    --plot "$OUT/demo-intonation.png"
+
 echo
-echo "Corrected voice: $(shown "$OUT/demo-corrected.wav")"
-echo "Pitch plot:      $(shown "$OUT/demo-pitch.png")"
-echo "Summary:         \"$PRESET\" on the demo voice; $summary"
+echo "Corrected voice:   $(shown "$OUT/demo-corrected.wav")"
+echo "Pitch plot:        $(shown "$OUT/demo-pitch.png")"
+echo "Intonation report: $(shown "$OUT/demo-intonation.png"), $(shown "$OUT/demo-intonation.csv")"
+echo "Summary:           \"$PRESET\" on the demo voice; $summary"

@@ -279,14 +279,6 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
         cairo_move_to(cr, x0 + 0.75, y - 7.0);
         cairo_line_to(cr, x0 + 0.75, y + 7.0);
         cairo_stroke(cr);
-        // The label on a light patch, so that it reads over the curves.
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, mark.label.c_str(), &extents);
-        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
-        cairo_rectangle(cr, x0 + 1.0, y - 21.0, extents.x_advance + 5.0, 14.0);
-        cairo_fill(cr);
-        colour.use(cr, 1.0);
-        showText(cr, mark.label.c_str(), x0 + 3.0, y - 10.0, 0.0);
     }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -296,6 +288,21 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
     cairo_set_line_width(cr, 2.6);
     kCorrected.use(cr, 0.95);
     strokeCurve(cr, frame, correctedTimes, corrected);
+    // The offsets on light patches on the side of the row away from the sung pitch.
+    for (const NoteMark& mark : mMarks)
+    {
+        const double off = std::fabs(mark.offsetCents);
+        const Colour& colour = off <= 10.0 ? kGood : off <= 25.0 ? kFair : kPoor;
+        const double top = frame.y(mark.note) + (mark.offsetCents > 0.0 ? 7.0 : -21.0);
+        const double x0 = frame.x(mark.start);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, mark.label.c_str(), &extents);
+        cairo_set_source_rgba(cr, 1.0, 1.0, 1.0, 0.85);
+        cairo_rectangle(cr, x0 + 1.0, top, extents.x_advance + 5.0, 14.0);
+        cairo_fill(cr);
+        colour.use(cr, 1.0);
+        showText(cr, mark.label.c_str(), x0 + 3.0, top + 11.0, 0.0);
+    }
     cairo_restore(cr);
 
     // Title, what the picture says in numbers, and the legend.
