@@ -234,7 +234,7 @@ const RefusalCase kRefusals[] = {
     {"FolderIsAFile", "text", {"install", "--plugin", ZINDRA_PLUGIN_MODULE, "ROOT/vst/Zindra.so"}, {}, "ROOT/vst/Zindra.so is not a folder", 1},
     {"NoHomeNoLxvstPath", "", {"install", "--plugin", ZINDRA_PLUGIN_MODULE}, {"-u HOME"}, "neither LXVST_PATH nor HOME is set", 1},
     {"TwoFolders", "", {"install", "ROOT/vst", "ROOT/other"}, {}, "takes one folder at most", 2},
-    {"UninstallWithAPlugin", "", {"uninstall", "--plugin", ZINDRA_PLUGIN_MODULE}, {}, "applies only to process, info and install", 2},
+    {"UninstallWithAPlugin", "", {"uninstall", "--plugin", ZINDRA_PLUGIN_MODULE}, {}, "applies only to process, info, install and analyze", 2},
 };
 // clang-format on
 

@@ -199,7 +199,7 @@ const RefusalCase kRefusals[] = {
     {"UnknownPreset", {"OUT", "--preset", "Loud"}, "unknown preset 'Loud'", 1},
     {"BadSetting", {"OUT", "--set", "CorAmt=lots"}, "bad value 'lots' for CorAmt", 1},
     {"OutputFolderMissing", {"/nonexistent/out.png"}, "cannot create a file beside /nonexistent/out.png", 1},
-    {"PluginOption", {"OUT", "--plugin", "Zindra.so"}, "applies only to process, info and install", 2},
+    {"PluginOption", {"OUT", "--plugin", "Zindra.so"}, "applies only to process, info, install and analyze", 2},
 };
 // clang-format on
 

@@ -80,7 +80,7 @@ const char* usageText()
            "  zindra uninstall [DIR]\n"
            "      remove Zindra.so from that folder\n"
            "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
-           "          process, info and install\n";
+           "          process, info, install and analyze --compare\n";
 }
 
 namespace
