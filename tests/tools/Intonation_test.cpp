@@ -96,7 +96,9 @@ TEST(Intonation, FindsEveryNoteWithItsOffsetAndVibrato)
             EXPECT_EQ(found.vibratoHz, 0.0);
         // Without vibrato a held note is within 10 cents of its pitch or not at all.
         if (truth.vibratoHz == 0.0 && truth.driftCents == 0.0)
+        {
             EXPECT_NEAR(found.within10, std::fabs(truth.cents) <= 10.0 ? 1.0 : 0.0, 0.1);
+        }
     }
     EXPECT_NEAR(report.notes[0].gap, 0.30, 0.020);
     EXPECT_NEAR(report.notes[1].gap, 0.0, 0.005);
