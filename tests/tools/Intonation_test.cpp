@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,51 @@ TEST(Intonation, NothingToReportInSilenceOrWithoutNotes)
     NoteSet none;
     std::fill(none.notes, none.notes + 12, false);
     EXPECT_TRUE(analyse(sing({{0.1, 0.5, 60, 0, 0, 0}}, 0.8), none).notes.empty());
+}
+
+// Whatever a detector hands over (pitch that jumps about, flickers on and off, sits at the
+// ends of the range, levels of zero), the notes come out in order, apart, long enough and
+// with finite figures.
+TEST(Intonation, ArbitraryTracksGiveOrderedNotesWithFiniteFigures)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 40; ++round)
+    {
+        PitchFrames frames;
+        frames.hop = 256.0 / kRate;
+        frames.firstTime = -0.03;
+        frames.firstHopTime = 0.003;
+        frames.windowFrames = 8;
+        const size_t n = 200 + static_cast<size_t>(unit(random) * 3000);
+        double hz = 220.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double r = unit(random);
+            if (r < 0.02)
+                hz = 50.0 + unit(random) * 1550.0; // a jump anywhere
+            else if (r < 0.3)
+                hz *= std::pow(2.0, (unit(random) - 0.5) / 12.0);
+            const bool voiced = (round % 3 == 0) ? unit(random) < 0.5 : unit(random) < 0.97;
+            frames.hz.push_back(voiced ? std::clamp(hz, 50.0, 1600.0) : 0.0);
+            frames.level.push_back(round % 5 == 0 ? 0.0 : unit(random));
+        }
+        const IntonationReport report = analyseIntonation(frames, NoteSet{});
+        double previousEnd = -1.0;
+        for (const SungNote& note : report.notes)
+        {
+            ASSERT_TRUE(std::isfinite(note.offset) && std::isfinite(note.drift) &&
+                        std::isfinite(note.vibratoHz) && std::isfinite(note.vibratoCents));
+            ASSERT_GE(note.length, 0.06);
+            ASSERT_GE(note.start, previousEnd - 1e-9);
+            ASSERT_LE(std::fabs(note.offset), 50.0 + 1e-9);
+            ASSERT_GE(note.within10, 0.0);
+            ASSERT_LE(note.within10, 1.0);
+            previousEnd = note.end();
+        }
+        ASSERT_LE(report.worst.size(), std::min<size_t>(3, report.notes.size()));
+        ASSERT_TRUE(std::isfinite(report.medianAbsOffset));
+    }
 }
 
 } // namespace

@@ -222,7 +222,18 @@ bool measureNote(const PitchFrames& frames, const std::vector<double>& notes, si
             cents.push_back((notes[i] - note.note) * 100.0 - sine[0] * std::sin(phase) -
                             sine[1] * std::cos(phase));
         }
-        note.offset = median(cents);
+        // That centre may lie nearer another allowed note than the plain median did.
+        const double centred = median(cents);
+        const int nearest = scale.nearest(note.note + centred / 100.0);
+        note.offset = centred - 100.0 * (nearest - note.note);
+        if (nearest != note.note)
+        {
+            note.note = nearest;
+            within = 0;
+            for (double p : pitched)
+                within += std::fabs((p - nearest) * 100.0) <= 10.0 ? 1 : 0;
+            note.within10 = double(within) / double(pitched.size());
+        }
     }
     return true;
 }
@@ -503,8 +514,11 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
     for (size_t s : kept)
     {
         SungNote note;
-        note.start = starts[s];
-        note.length = ends[s] - starts[s];
+        // Onsets found from the level can reach back past where a dropped stretch let the
+        // note before end: notes never overlap.
+        note.start = std::max(starts[s], previousEnd);
+        note.length = ends[s] - note.start;
+        if (note.length < kMinNote) continue;
         if (!measureNote(frames, p, segments[s].from, segments[s].to, 0.0, scale, note)) continue;
         note.gap = std::max(0.0, note.start - previousEnd);
         previousEnd = note.end();
