@@ -170,10 +170,30 @@ void writeTenHourHeader(const std::string& path)
     word(bytes, 4);
 }
 
+// A FLAC stream whose STREAMINFO promises ten hours of 16-bit mono at 44.1 kHz, and no
+// frames: libsndfile believes the header, so a reader that sized anything by it would
+// need gigabytes.
+void writeTenHourFlacHeader(const std::string& path)
+{
+    const uint64_t total = 10ull * 3600ull * 44100ull;
+    // Sample rate (20 bits), channels - 1 (3), bits per sample - 1 (5), total samples (36).
+    const uint64_t packed = (uint64_t(44100) << 44) | (uint64_t(15) << 36) | total;
+    std::string info;
+    info += std::string("\x10\x00\x10\x00", 4); // smallest and largest block: 4096
+    info += std::string(6, '\0');               // frame sizes unknown
+    for (int i = 7; i >= 0; --i)
+        info += static_cast<char>((packed >> (8 * i)) & 0xFF);
+    info += std::string(16, '\0'); // no MD5
+    std::ofstream out(path, std::ios::binary);
+    out << "fLaC" << std::string("\x80\x00\x00\x22", 4) << info; // last block, 34 bytes
+}
+
 struct BadInput
 {
     const char* name;
-    std::vector<std::string> args; // "TEXT", "SILENT", "NOISE", "LONG", "FOLDER", "VOICE"
+    // "TEXT", "SILENT", "NOISE", "LONG", "LONGFLAC", "FOLDER", "VOICE", "CSV" stand for the
+    // test's files
+    std::vector<std::string> args;
     int status;
     const char* says; // in the error line, or on standard output for an empty report
 };
@@ -193,17 +213,19 @@ TEST_P(AnalyzeRefuses, WithOneLineOrAnEmptyReport)
         x = noise(random);
     ASSERT_TRUE(sound::write(path("noise.wav"), {44100, {hiss}}));
     writeTenHourHeader(path("long.wav"));
+    writeTenHourFlacHeader(path("long.flac"));
 
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args)
-        args.push_back(arg == "TEXT"     ? path("notes.txt")
-                       : arg == "SILENT" ? path("silent.wav")
-                       : arg == "NOISE"  ? path("noise.wav")
-                       : arg == "LONG"   ? path("long.wav")
-                       : arg == "FOLDER" ? path("")
-                       : arg == "VOICE"  ? kVoice
-                       : arg == "CSV"    ? path("report.csv")
-                                         : arg);
+        args.push_back(arg == "TEXT"       ? path("notes.txt")
+                       : arg == "SILENT"   ? path("silent.wav")
+                       : arg == "NOISE"    ? path("noise.wav")
+                       : arg == "LONG"     ? path("long.wav")
+                       : arg == "LONGFLAC" ? path("long.flac")
+                       : arg == "FOLDER"   ? path("")
+                       : arg == "VOICE"    ? kVoice
+                       : arg == "CSV"      ? path("report.csv")
+                                           : arg);
     // Streaming keeps memory to the pitch track, whatever the header says.
     const command::Run run = zindra(args, 600 * 1024);
     EXPECT_EQ(run.status, GetParam().status) << run.err;
@@ -231,7 +253,9 @@ const BadInput kBadInputs[] = {
     {"Missing", {"analyze", "/nonexistent/take.wav", "--csv", "CSV"}, 1, "cannot read /nonexistent/take.wav"},
     {"NotSound", {"analyze", "TEXT", "--csv", "CSV"}, 1, "as a sound file"},
     {"Folder", {"analyze", "FOLDER", "--csv", "CSV"}, 1, "cannot read"},
-    {"TenHourHeaderNoData", {"analyze", "LONG", "--csv", "CSV"}, 1, "holds no audio"},
+    {"TenHourWavHeaderNoData", {"analyze", "LONG", "--csv", "CSV"}, 1, "holds no audio"},
+    {"TenHourFlacHeaderNoData", {"analyze", "LONGFLAC", "--csv", "CSV"}, 1, "holds no audio (its header promises 10:00:00)"},
+    {"TenHourHeaderCompared", {"analyze", "VOICE", "--compare", "LONGFLAC", "--csv", "CSV"}, 1, "long.flac holds no audio (its header promises 10:00:00)"},
     {"WrongScale", {"analyze", "VOICE", "--scale", "H minor", "--csv", "CSV"}, 1, "--scale 'H minor': \"h\" is not a key"},
     {"CompareMissing", {"analyze", "VOICE", "--compare", "/nonexistent/fixed.wav", "--csv", "CSV"}, 1, "cannot read /nonexistent/fixed.wav"},
     {"CompareNotSound", {"analyze", "VOICE", "--compare", "TEXT", "--csv", "CSV"}, 1, "as a sound file"},

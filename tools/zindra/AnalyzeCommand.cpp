@@ -93,6 +93,24 @@ struct Takes
     int64_t lag = 0; // samples by which the corrected take lags
 };
 
+// False with "IN holds no audio", and what its header promised when it promised some.
+bool noAudio(const MonoSource& source, std::string& error)
+{
+    error = source.path() + " holds no audio";
+    const int64_t promised = source.headerFrames();
+    if (promised > 0)
+    {
+        const int64_t seconds = static_cast<int64_t>(double(promised) / source.fileRate());
+        char length[80];
+        std::snprintf(length, sizeof(length), " (its header promises %lld:%02lld:%02lld)",
+                      static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60));
+        error += length;
+    }
+    return false;
+}
+
 bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& out,
                std::string& error)
 {
@@ -104,7 +122,7 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
     std::vector<float> history(static_cast<size_t>(std::max<int64_t>(latency, 0)), 0.0f);
     std::vector<float> joined;
     double atZero = 0.0, atLatency = 0.0;
-    int64_t frames = 0;
+    int64_t frames = 0, correctedFrames = 0;
     bool takeDone = false, correctedDone = corrected == nullptr;
     while (!takeDone || !correctedDone)
     {
@@ -131,6 +149,7 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
             }
             correctedDone = gotB == 0;
             out.corrected->push(b.data(), static_cast<size_t>(gotB));
+            correctedFrames += gotB;
         }
         if (corrected == nullptr || latency <= 0) continue;
         // Products over the samples both takes have in this block.
@@ -148,11 +167,8 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
     }
     out.seconds = double(frames) / rate;
     out.lag = latency > 0 && atLatency > atZero ? latency : 0;
-    if (frames == 0)
-    {
-        error = take.path() + " holds no audio";
-        return false;
-    }
+    if (frames == 0) return noAudio(take, error);
+    if (corrected != nullptr && correctedFrames == 0) return noAudio(*corrected, error);
     return true;
 }
 
