@@ -5,15 +5,15 @@
 // incremental pass after one parameter change repaints one dial and its
 // value text over the restored background; an idle pass repaints nothing.
 
-#include "controls/KControlFactory.h"
-#include "controls/KControlPlacement.h"
-#include "controls/KEditorControl.h"
 #include "editor/KCanvas.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
+#include "skin/KControlFactory.h"
+#include "skin/KControlPlacement.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "xp/EmbeddedResource.h"
 #include "xp/ResourceReader.h"

@@ -14,9 +14,9 @@
 // from mallinfo2. The effects are made in-process through VSTPluginMain, the
 // way a host makes them from Zindra.so.
 
-#include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "plugin/Zindra.h"
+#include "skin/KEditor.h"
 #include "vst/VstRecords.h"
 
 #include <X11/Xlib.h>

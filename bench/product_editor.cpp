@@ -11,13 +11,13 @@
 //
 // Goals: a graph frame under 1 ms, a full repaint under 5 ms.
 
-#include "controls/ZindraGraph.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
+#include "plugin/editor/ZindraGraph.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorSkin.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,10 +14,10 @@
 //   opening that depends on the artwork.
 // The goal for opening the editor is under 20 ms.
 
-#include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KPngDecoder.h"
 #include "plugin/Zindra.h"
+#include "skin/KEditor.h"
 #include "vst/VstRecords.h"
 #include "xp/EmbeddedResource.h"
 

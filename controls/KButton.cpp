@@ -1,8 +1,8 @@
 #include "controls/KButton.h"
 
-#include "controls/KControlFactory.h"
 #include "editor/KCanvas.h"
 #include "framework/KEffect.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 namespace Kovra

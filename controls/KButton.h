@@ -10,7 +10,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 namespace Kovra
 {

@@ -1,9 +1,9 @@
 #include "controls/KLabel.h"
 
-#include "controls/KControlFactory.h"
 #include "editor/KCanvas.h"
-#include "editor/KEditor.h"
 #include "framework/KEffect.h"
+#include "skin/KControlFactory.h"
+#include "skin/KEditor.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "controls/KMeter.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KControlMath.h"
 #include "controls/KPublishedValue.h"
 #include "editor/KCanvas.h"
 #include "framework/KEffect.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 #include <cmath>

@@ -19,7 +19,7 @@
 // Threads: editor thread only; the published values are read with
 // readPublished (KPublishedValue.h).
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

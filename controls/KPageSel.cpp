@@ -1,9 +1,9 @@
 #include "controls/KPageSel.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KControlMath.h"
 #include "editor/KCanvas.h"
-#include "editor/KEditorSkin.h"
+#include "skin/KControlFactory.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KImageResource.h"
 
 namespace Kovra

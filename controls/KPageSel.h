@@ -8,7 +8,7 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

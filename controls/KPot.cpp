@@ -1,8 +1,8 @@
 #include "controls/KPot.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KControlMath.h"
 #include "editor/KCanvas.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "controls/KRadio.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KControlMath.h"
 #include "controls/KSwitch.h"
 #include "editor/KCanvas.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 namespace Kovra

@@ -12,8 +12,8 @@
 //
 // Threads: editor thread only.
 
-#include "controls/KEditorControl.h"
 #include "controls/KHlMarker.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // Threads: editor thread only; the published value is read atomically
 // (readPublished) while the audio thread may change it.
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "controls/KUrl.h"
 
-#include "controls/KControlFactory.h"
 #include "editor/KCanvas.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 namespace Kovra

@@ -7,8 +7,8 @@
 //
 // Threads: editor thread; each opening runs on a worker of the opener.
 
-#include "controls/KEditorControl.h"
 #include "controls/KUrlOpener.h"
+#include "skin/KEditorControl.h"
 
 #include <string>
 

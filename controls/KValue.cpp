@@ -1,9 +1,9 @@
 #include "controls/KValue.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KControlMath.h"
 #include "editor/KCanvas.h"
 #include "framework/KEffect.h"
+#include "skin/KControlFactory.h"
 #include "skin/KImageResource.h"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 // Threads: editor thread only. The display text is read whole from the
 // effect while another thread may renew it.
 
-#include "controls/KEditorControl.h"
 #include "framework/KEffectParameter.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "controls/KWave.h"
 
-#include "controls/KControlFactory.h"
 #include "controls/KPublishedValue.h"
 #include "editor/KCanvas.h"
 #include "framework/KHistory.h"
+#include "skin/KControlFactory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -26,7 +26,7 @@
 // Threads: editor thread only. The history and the levels are read without
 // a lock while the audio thread writes them (KHistory, KPublishedValue.h).
 
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "editor/KEditorWindow.h"
 
-#include "controls/KEditorControl.h"
 #include "editor/KCanvas.h"
 #include "editor/KDrawContext.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KOffscreenImage.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 
 namespace Kovra
 {

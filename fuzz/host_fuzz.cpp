@@ -30,10 +30,10 @@
 // inside every parameter's range, and after every block the outputs are
 // finite and the latency is trunc(0.01 x fs + 1) for the last accepted rate.
 
-#include "editor/KEditor.h"
+#include "core/ZindraParameters.h"
 #include "editor/KEditorWindow.h"
 #include "plugin/Zindra.h"
-#include "core/ZindraParameters.h"
+#include "skin/KEditor.h"
 #include "vst/VstRecords.h"
 
 #include <algorithm>

@@ -11,16 +11,16 @@
 // drawing context. The embedded images are "F2.png" (two 20 x 10 frames) and
 // "Odd.png" (not a PNG); the font face file is "DejaVuSansMono.ttf".
 
-#include "controls/KControlFactory.h"
-#include "controls/KControlPlacement.h"
-#include "controls/KEditorControl.h"
 #include "editor/KCanvas.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
 #include "skin/KCondition.h"
+#include "skin/KControlFactory.h"
+#include "skin/KControlPlacement.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "skin/KImageResource.h"
 #include "xp/EmbeddedResource.h"

@@ -1,10 +1,10 @@
 #include "plugin/PluginEntry.h"
 
-#include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "editor/platform/KX11View.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
+#include "skin/KEditor.h"
 
 #include <atomic>
 #include <memory>

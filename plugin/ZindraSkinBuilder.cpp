@@ -1,12 +1,12 @@
 #include "plugin/ZindraSkinBuilder.h"
 
-#include "controls/KControlFactory.h"
-#include "controls/KControlPlacement.h"
-#include "controls/KNoteBtn.h"
-#include "controls/ZindraEditorData.h"
-#include "controls/ZindraGraph.h"
-#include "plugin/Zindra.h"
 #include "core/ZindraParameters.h"
+#include "plugin/Zindra.h"
+#include "plugin/editor/KNoteBtn.h"
+#include "plugin/editor/ZindraEditorData.h"
+#include "plugin/editor/ZindraGraph.h"
+#include "skin/KControlFactory.h"
+#include "skin/KControlPlacement.h"
 #include "xp/TokenReader.h"
 
 #include <memory>

@@ -5,13 +5,13 @@
 // editor built from a skin text with the framework's own builder, opened
 // headless and driven through the window's mouse operations.
 
-#include "controls/KEditorControl.h"
-#include "editor/EditorFixtures.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
+#include "skin/EditorFixtures.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "xp/ResourceReader.h"
 

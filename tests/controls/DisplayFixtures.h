@@ -5,15 +5,15 @@
 // controls need, a skin that places every one of them, and a headless
 // editor built from it with the framework's own factory.
 
-#include "controls/KEditorControl.h"
 #include "editor/DrawingTestSupport.h"
-#include "editor/EditorFixtures.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
 #include "framework/KHistory.h"
+#include "skin/EditorFixtures.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "xp/ResourceReader.h"
 

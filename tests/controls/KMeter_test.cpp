@@ -2,8 +2,8 @@
 // tolerance, frame choice of the film-strip meters, and the peak command.
 
 #include "controls/DisplayFixtures.h"
-#include "controls/KControlPlacement.h"
 #include "controls/KMeter.h"
+#include "skin/KControlPlacement.h"
 #include "skin/KImageResource.h"
 
 #include <gtest/gtest.h>

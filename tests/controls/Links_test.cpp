@@ -1,6 +1,6 @@
 #include "ControlTestSupport.h"
-#include "controls/KControlPlacement.h"
 #include "controls/KUrl.h"
+#include "skin/KControlPlacement.h"
 
 #include <gtest/gtest.h>
 

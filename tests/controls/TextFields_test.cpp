@@ -1,8 +1,8 @@
 #include "ControlTestSupport.h"
-#include "controls/KControlPlacement.h"
 #include "controls/KLabel.h"
 #include "controls/KTextPeak.h"
 #include "controls/KValue.h"
+#include "skin/KControlPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would rename its types.
 #include <gtest/gtest.h>
 
-#include "editor/KEditor.h"
+#include "core/ZindraParameters.h"
 #include "editor/KEditorWindow.h"
 #include "editor/platform/KX11View.h"
 #include "platform/X11TestHost.h"
 #include "plugin/PluginEntry.h"
-#include "core/ZindraParameters.h"
+#include "skin/KEditor.h"
 #include "vst/AEffect.h"
 
 #include <atomic>

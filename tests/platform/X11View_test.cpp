@@ -5,9 +5,9 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would rename its types.
 #include <gtest/gtest.h>
 
-#include "editor/EditorFixtures.h"
 #include "editor/platform/KX11View.h"
 #include "platform/X11TestHost.h"
+#include "skin/EditorFixtures.h"
 
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>

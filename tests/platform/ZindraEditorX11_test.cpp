@@ -11,14 +11,14 @@
 // GoogleTest first: Xlib's macros (None, Bool, Status) would rename its types.
 #include <gtest/gtest.h>
 
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
+#include "core/ZindraParameters.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "editor/platform/KX11View.h"
 #include "platform/X11TestHost.h"
 #include "plugin/PluginEntry.h"
-#include "core/ZindraParameters.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorSkin.h"
 #include "vst/AEffect.h"
 
 #include <X11/cursorfont.h>

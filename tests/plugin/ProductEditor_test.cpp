@@ -7,15 +7,15 @@
 // shows its zone bands and both traces.
 
 #include "controls/KLabel.h"
-#include "controls/KNoteBtn.h"
-#include "controls/ZindraGraph.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
+#include "plugin/editor/KNoteBtn.h"
+#include "plugin/editor/ZindraGraph.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorSkin.h"
 #include "support/GestureHost.h"
 #include "xp/ResourceReader.h"
 

@@ -1,4 +1,4 @@
-#include "editor/EditorFixtures.h"
+#include "skin/EditorFixtures.h"
 #include "skin/KColourResource.h"
 #include "skin/KCondition.h"
 #include "skin/KEditorCheck.h"

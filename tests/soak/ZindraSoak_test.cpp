@@ -20,9 +20,9 @@
 // always trunc(0.01 x fs + 1) for the rate the effect runs at, and the
 // sanitizers report nothing, neither a race nor, at exit, a leak.
 
-#include "editor/KEditor.h"
 #include "editor/KEditorWindow.h"
 #include "plugin/Zindra.h"
+#include "skin/KEditor.h"
 #include "vst/VstRecords.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 // behind that record is then opened headless. It is opened before any sound is processed,
 // because the pitch graph records only while the editor is open; then the input goes
 // through the effect, and one frame of the chosen page is drawn and written.
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "plugin/PluginEntry.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorSkin.h"
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/PluginHost.h"

@@ -5,17 +5,17 @@
 // with a builder derived from the framework's, a two-frame background image,
 // and helpers that build a skin from text and drive it headless.
 
-#include "controls/KControlFactory.h"
-#include "controls/KControlPlacement.h"
-#include "controls/KEditorControl.h"
 #include "editor/DrawingTestSupport.h"
 #include "editor/KCanvas.h"
-#include "editor/KEditor.h"
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
 #include "framework/KHistory.h"
+#include "skin/KControlFactory.h"
+#include "skin/KControlPlacement.h"
+#include "skin/KEditor.h"
+#include "skin/KEditorControl.h"
+#include "skin/KEditorSkin.h"
 #include "skin/KEditorSkinBuilder.h"
 #include "support/GestureHost.h"
 #include "xp/ResourceReader.h"

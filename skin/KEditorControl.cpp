@@ -1,8 +1,8 @@
-#include "controls/KEditorControl.h"
+#include "skin/KEditorControl.h"
 
-#include "controls/KControlPlacement.h"
-#include "editor/KEditorSkin.h"
 #include "framework/KEffect.h"
+#include "skin/KControlPlacement.h"
+#include "skin/KEditorSkin.h"
 
 namespace Kovra
 {

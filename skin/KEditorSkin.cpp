@@ -1,10 +1,10 @@
-#include "editor/KEditorSkin.h"
+#include "skin/KEditorSkin.h"
 
-#include "controls/KEditorControl.h"
 #include "editor/KCanvas.h"
 #include "editor/KEditorWindow.h"
 #include "skin/KCondition.h"
 #include "skin/KEditorCheck.h"
+#include "skin/KEditorControl.h"
 #include "skin/KEditorResource.h"
 #include "skin/KImageResource.h"
 

@@ -1,4 +1,4 @@
-#include "editor/EditorFixtures.h"
+#include "skin/EditorFixtures.h"
 
 #include <gtest/gtest.h>
 

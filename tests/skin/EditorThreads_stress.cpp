@@ -2,7 +2,7 @@
 // refreshes and a parameter thread writing values while the GUI thread runs
 // idle passes that read those values and draw. Run under ThreadSanitizer.
 
-#include "editor/EditorFixtures.h"
+#include "skin/EditorFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "controls/ZindraGraph.h"
+#include "plugin/editor/ZindraGraph.h"
 
-#include "controls/KControlPlacement.h"
 #include "editor/KCanvas.h"
+#include "skin/KControlPlacement.h"
 
 #include <algorithm>
 #include <cmath>

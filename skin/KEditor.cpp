@@ -1,8 +1,8 @@
-#include "editor/KEditor.h"
+#include "skin/KEditor.h"
 
-#include "editor/KEditorSkin.h"
 #include "editor/KEditorWindow.h"
 #include "framework/KEffect.h"
+#include "skin/KEditorSkin.h"
 
 #include <time.h>
 

@@ -1,8 +1,8 @@
-#include "controls/KNoteBtn.h"
+#include "plugin/editor/KNoteBtn.h"
 
-#include "controls/KControlPlacement.h"
 #include "editor/KCanvas.h"
 #include "framework/KEffect.h"
+#include "skin/KControlPlacement.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // traces. Runs are checked as the point lists the graph strokes, the drawn
 // result by pixels of a headless canvas.
 
-#include "controls/KControlPlacement.h"
-#include "controls/ZindraGraph.h"
 #include "editor/DrawingTestSupport.h"
+#include "plugin/editor/ZindraGraph.h"
+#include "skin/KControlPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 //
 // Threads: editor thread.
 
-#include "controls/KEditorControl.h"
-#include "controls/ZindraEditorData.h"
+#include "plugin/editor/ZindraEditorData.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // press, the quiet control-click back to the default, MIDI mode (no mouse,
 // lit by held notes), and the two drawn forms by pixels.
 
-#include "controls/KControlPlacement.h"
-#include "controls/KNoteBtn.h"
-#include "editor/EditorFixtures.h"
+#include "plugin/editor/KNoteBtn.h"
+#include "skin/EditorFixtures.h"
+#include "skin/KControlPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@
 // note selection. A column written during a paint shows at worst as one
 // wrong point for one frame.
 
-#include "controls/KEditorControl.h"
-#include "controls/ZindraEditorData.h"
 #include "engine/NoteMap.h"
+#include "plugin/editor/ZindraEditorData.h"
+#include "skin/KEditorControl.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,8 +8,8 @@
 // thread (the effect's refresh requests arrive on the audio or parameter
 // thread); everything else runs on the editor thread.
 
-#include "editor/KEditorBg.h"
 #include "framework/PtrList.h"
+#include "skin/KEditorBg.h"
 
 #include <atomic>
 #include <cstdint>
