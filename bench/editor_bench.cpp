@@ -151,12 +151,7 @@ const KControlType kBenchTypes[] = {
 class BenchBuilder : public KEditorSkinBuilder
 {
 public:
-    using KEditorSkinBuilder::KEditorSkinBuilder;
-    KEditorControl* createControl(const KControlPlacement& placement,
-                                  XP::TokenReader& tokens) override
-    {
-        return createControlFromTypes(kBenchTypes, placement, tokens);
-    }
+    explicit BenchBuilder(KEffect* effect) : KEditorSkinBuilder(effect, kBenchTypes) {}
 };
 
 cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)

@@ -1,24 +1,24 @@
 #include "editor/KEditorWindow.h"
 
 #include "editor/KCanvas.h"
+#include "editor/KCursor.h"
 #include "editor/KDrawContext.h"
+#include "editor/KEditorContent.h"
 #include "editor/KOffscreenImage.h"
-#include "skin/KEditorControl.h"
-#include "skin/KEditorSkin.h"
 
 namespace Kovra
 {
 
-KEditorWindow::KEditorWindow(KEditorSkin* skin) : mSkin(skin)
+KEditorWindow::KEditorWindow(KEditorContent* content) : mContent(content)
 {
-    if (mSkin != nullptr) mSkin->setWindow(this);
+    if (mContent != nullptr) mContent->setWindow(this);
 }
 
 KEditorWindow::~KEditorWindow()
 {
     teardown();
     destroyView();
-    if (mSkin != nullptr && mSkin->getWindow() == this) mSkin->setWindow(nullptr);
+    if (mContent != nullptr && mContent->getWindow() == this) mContent->setWindow(nullptr);
 }
 
 bool KEditorWindow::open(void* parent)
@@ -43,9 +43,9 @@ bool KEditorWindow::openOnto(void* parent, bool withView)
     teardown();
     destroyView();
     mParent = parent;
-    if (mSkin == nullptr) return false;
-    const int width = mSkin->mWidth;
-    const int height = mSkin->mHeight;
+    if (mContent == nullptr) return false;
+    const int width = mContent->getWidth();
+    const int height = mContent->getHeight();
     if (withView && mViewFactory != nullptr)
     {
         mView = mViewFactory(*this, parent, width, height);
@@ -60,10 +60,11 @@ bool KEditorWindow::openOnto(void* parent, bool withView)
     mImage = new KOffscreenImage(width, height);
     mContext->bindTarget(mImage->getSurface());
     mLive.store(true);
-    // Back to the start page; this already asks for the first frame.
-    mSkin->onOpen();
+    // The content turns to its first view; the skin goes back to its start
+    // page, which already asks for the first frame.
+    mContent->onOpen();
     mCanvas = new KCanvas(mContext, width, height);
-    mSkin->attach(*mCanvas);
+    mContent->attach(*mCanvas);
     return true;
 }
 
@@ -79,7 +80,7 @@ void KEditorWindow::teardown()
     mLive.store(false);
     if (mCanvas != nullptr)
     {
-        if (mSkin != nullptr) mSkin->detach(*mCanvas);
+        if (mContent != nullptr) mContent->detach(*mCanvas);
         delete mCanvas;
         mCanvas = nullptr;
     }
@@ -115,8 +116,8 @@ void KEditorWindow::idle()
 
 bool KEditorWindow::drawFrame()
 {
-    if (!isOpen() || mSkin == nullptr) return false;
-    mSkin->draw(*mCanvas);
+    if (!isOpen() || mContent == nullptr) return false;
+    mContent->draw(*mCanvas);
     cairo_surface_flush(mImage->getSurface());
     ++mFrames;
     if (mView != nullptr) mView->present(*mImage);
@@ -130,22 +131,22 @@ bool KEditorWindow::writePng(const char* path) const
 
 void KEditorWindow::mouseDown(int x, int y, bool shift, bool control)
 {
-    if (mSkin == nullptr) return;
-    mSkin->onMouseDown(shift, control, x, y);
+    if (mContent == nullptr) return;
+    mContent->onMouseDown(shift, control, x, y);
     updateCursor(x, y);
 }
 
 void KEditorWindow::mouseUp(int x, int y, bool shift, bool control)
 {
-    if (mSkin == nullptr) return;
-    mSkin->onMouseUp(shift, control, x, y);
+    if (mContent == nullptr) return;
+    mContent->onMouseUp(shift, control, x, y);
     updateCursor(x, y);
 }
 
 void KEditorWindow::mouseMove(int x, int y, bool shift, bool control)
 {
-    if (mSkin == nullptr) return;
-    mSkin->onMouseMove(shift, control, x, y);
+    if (mContent == nullptr) return;
+    mContent->onMouseMove(shift, control, x, y);
     updateCursor(x, y);
 }
 
@@ -161,7 +162,7 @@ void KEditorWindow::mouseExited()
 
 void KEditorWindow::updateCursor(int x, int y)
 {
-    if (mSkin != nullptr) setCursor(mSkin->getCursor(x, y));
+    if (mContent != nullptr) setCursor(mContent->getCursor(x, y));
 }
 
 void KEditorWindow::setCursor(int code)

@@ -1,5 +1,5 @@
 #pragma once
-// The editor's surface: the drawing context, the offscreen image the skin
+// The editor's surface: the drawing context, the offscreen image the content
 // draws into, the canvas over them, and (when a platform layer supplies one)
 // the view that shows the image inside the host's window and reports the
 // mouse.
@@ -24,7 +24,7 @@ namespace Kovra
 
 class KCanvas;
 class KDrawContext;
-class KEditorSkin;
+class KEditorContent;
 class KEditorWindow;
 class KOffscreenImage;
 
@@ -54,8 +54,8 @@ using KViewFactory = KEditorView* (*)(KEditorWindow& window, void* parent, int w
 class KEditorWindow
 {
 public:
-    // Stores the skin (not owned) and sets its window back pointer.
-    explicit KEditorWindow(KEditorSkin* skin);
+    // Stores the content (not owned) and sets its window back pointer.
+    explicit KEditorWindow(KEditorContent* content);
     // Releases the drawing objects and the view.
     ~KEditorWindow();
     KEditorWindow(const KEditorWindow&) = delete;
@@ -68,14 +68,15 @@ public:
     // Opens in the host's parent window: a null parent closes everything and
     // gives false; the parent it is already open in gives true at once.
     // Otherwise makes the view (when there is a factory), the drawing context,
-    // the offscreen image and the canvas, turns the skin to its start page and
-    // loads its images and fonts. The first frame repaints everything.
+    // the offscreen image and the canvas, and opens and attaches the content
+    // (the skin turns to its start page and loads its images and fonts). The
+    // first frame repaints everything.
     bool open(void* parent);
     // The same without a parent or a view.
     bool openHeadless();
     // Releases the drawing objects and the view; frames stop.
     void close();
-    // Releases the drawing objects only (skin resources detached first). May
+    // Releases the drawing objects only (the content detached first). May
     // run any number of times.
     void teardown();
 
@@ -102,7 +103,7 @@ public:
     bool isOpen() const { return mCanvas != nullptr; }
     bool hasView() const { return mView != nullptr; }
     void* getParent() const { return mParent; }
-    KEditorSkin* getSkin() const { return mSkin; }
+    KEditorContent* getContent() const { return mContent; }
     KEditorView* getView() const { return mView; }
     KCanvas* getCanvas() const { return mCanvas; }
     KDrawContext* getContext() const { return mContext; }
@@ -123,7 +124,7 @@ private:
     bool openOnto(void* parent, bool withView);
     void destroyView();
 
-    KEditorSkin* mSkin;
+    KEditorContent* mContent;
     KViewFactory mViewFactory = nullptr;
     void* mParent = nullptr;
     KEditorView* mView = nullptr;

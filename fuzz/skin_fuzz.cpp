@@ -11,6 +11,7 @@
 // drawing context. The embedded images are "F2.png" (two 20 x 10 frames) and
 // "Odd.png" (not a PNG); the font face file is "DejaVuSansMono.ttf".
 
+#include "controls/KFrameworkControls.h"
 #include "editor/KCanvas.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
@@ -229,7 +230,7 @@ const KControlType kFuzzTypes[] = {
 class FuzzBuilder : public KEditorSkinBuilder
 {
 public:
-    using KEditorSkinBuilder::KEditorSkinBuilder;
+    explicit FuzzBuilder(KEffect* effect) : KEditorSkinBuilder(effect, frameworkControlTypes()) {}
     KEditorControl* createControl(const KControlPlacement& placement,
                                   XP::TokenReader& tokens) override
     {

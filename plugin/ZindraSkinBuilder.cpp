@@ -1,5 +1,6 @@
 #include "plugin/ZindraSkinBuilder.h"
 
+#include "controls/KFrameworkControls.h"
 #include "core/ZindraParameters.h"
 #include "plugin/Zindra.h"
 #include "plugin/editor/KNoteBtn.h"
@@ -83,7 +84,10 @@ const KControlType kZindraTypes[] = {
 
 } // namespace
 
-ZindraSkinBuilder::ZindraSkinBuilder(Zindra* effect) : KEditorSkinBuilder(effect) {}
+ZindraSkinBuilder::ZindraSkinBuilder(Zindra* effect)
+    : KEditorSkinBuilder(effect, frameworkControlTypes())
+{
+}
 
 KEditorControl* ZindraSkinBuilder::createControl(const KControlPlacement& placement,
                                                  XP::TokenReader& tokens)

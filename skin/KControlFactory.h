@@ -16,7 +16,9 @@
 //     ranges (a radius above 0, a page from 1, ...) and returns null to
 //     refuse.
 //
-// Adding a type is one row in frameworkControlTypes() (KControlFactory.cpp):
+// The skin builder reads control lines with one such table; the framework's
+// controls bring theirs (controls/KFrameworkControls.h), and a product adds
+// its own rows in front. Adding a type is one row in a table:
 //     {"KPotDot", "param colour number colour", &KPotDot::create},
 //
 // Argument kinds (words of KControlType::mArguments, separated by spaces):
@@ -166,9 +168,6 @@ struct KControlType
     const char* mArguments; // argument kinds in skin order, separated by spaces
     KControlCreate mCreate;
 };
-
-// The framework's control types, ended by a row with a null keyword.
-const KControlType* frameworkControlTypes();
 
 // Builds the control of the line whose cursor stands on the type keyword,
 // from the rows of `types` (ended by a null keyword). Consumes the keyword

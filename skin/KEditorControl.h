@@ -1,7 +1,9 @@
 #pragma once
 // The base of every control: something inside the editor that draws itself or
 // reacts to the mouse. The skin owns the controls, draws them every frame and
-// routes the mouse to them (KEditorSkin).
+// routes the mouse to them (KEditorSkin); this base is the skin's side of
+// that meeting, so it lives with the skin, and the control families above
+// (controls/, the product's own) derive from it.
 //
 // Drawing protocol. On every pass the skin sets the canvas region to the
 // control's rectangle and calls draw() when the control is visible, otherwise
@@ -20,6 +22,7 @@
 //
 // Threads: every operation runs on the editor thread.
 
+#include "editor/KCursor.h"
 #include "framework/KIdBase.h"
 #include "skin/KCondition.h"
 
@@ -32,15 +35,6 @@ class KCanvas;
 class KEffect;
 class KEditorSkin;
 struct KControlPlacement;
-
-// Cursor codes of getCursor().
-enum KCursor : int
-{
-    kCursorDefault = 0,
-    kCursorArrow = 1,
-    kCursorHand = 2,
-    kCursorText = 3,
-};
 
 class KEditorControl : public KIdBase
 {
@@ -65,7 +59,7 @@ public:
     virtual void paint(KCanvas& canvas);
     // Marks the control dirty and asks the skin for a frame.
     virtual void invalidate();
-    // Cursor code for a local point. Base: kCursorDefault.
+    // Cursor code (editor/KCursor.h) for a local point. Base: kCursorDefault.
     virtual int getCursor(int x, int y);
     // Press at a local point; true captures the mouse. Base: false.
     virtual bool onMouseDown(bool shift, bool control, int x, int y);

@@ -4,10 +4,14 @@
 // the current page, routes the mouse to controls, answers cursor queries and
 // runs the incremental drawing pass into the offscreen image.
 //
+// The window (editor/KEditorWindow) sees it as its content: the skin answers
+// the window's drawing passes and mouse events through that interface.
+//
 // Threads: invalidate(), invalidateAll() and setHold() may be called from any
 // thread (the effect's refresh requests arrive on the audio or parameter
 // thread); everything else runs on the editor thread.
 
+#include "editor/KEditorContent.h"
 #include "framework/PtrList.h"
 #include "skin/KEditorBg.h"
 
@@ -27,7 +31,7 @@ class KEditorWindow;
 class KEffect;
 class KImageResource;
 
-class KEditorSkin
+class KEditorSkin : public KEditorContent
 {
 public:
     static constexpr int32_t kDefaultRefreshThrottle = 40;
@@ -35,7 +39,7 @@ public:
     explicit KEditorSkin(KEffect* effect);
     // Deletes the backgrounds, the controls, the conditions, the checks and
     // the resources, in that order.
-    virtual ~KEditorSkin();
+    ~KEditorSkin() override;
 
     KEditorSkin(const KEditorSkin&) = delete;
     KEditorSkin& operator=(const KEditorSkin&) = delete;
@@ -52,22 +56,22 @@ public:
 
     // Window side. onOpen() runs before the canvas exists, attach() after it
     // is made, detach() before it is destroyed.
-    void onOpen();
-    void attach(KCanvas& canvas);
-    void detach(KCanvas& canvas);
+    void onOpen() override;
+    void attach(KCanvas& canvas) override;
+    void detach(KCanvas& canvas) override;
     // One drawing pass: a full repaint when the active background changed or
     // one was asked for, else only the controls that need it.
-    void draw(KCanvas& canvas);
+    void draw(KCanvas& canvas) override;
     // Repaints the current page background under the canvas's region.
     void restoreBackground(KCanvas& canvas);
 
     // Mouse routing, in editor pixels (y down). The captured control gets every
     // event; otherwise the first visible control under the point.
-    bool onMouseDown(bool shift, bool control, int x, int y);
-    bool onMouseUp(bool shift, bool control, int x, int y);
-    void onMouseMove(bool shift, bool control, int x, int y);
+    bool onMouseDown(bool shift, bool control, int x, int y) override;
+    bool onMouseUp(bool shift, bool control, int x, int y) override;
+    void onMouseMove(bool shift, bool control, int x, int y) override;
     // Cursor code for the point: kCursorArrow over nothing.
-    int getCursor(int x, int y);
+    int getCursor(int x, int y) override;
 
     // The first visible control containing (x, y), and its index; null if
     // none (index then -1).
@@ -90,8 +94,10 @@ public:
     // exactly the kind `typeTag`; "Null" and null give none.
     KEditorResource* findResource(const char* name, const char* typeTag) const;
 
-    void setWindow(KEditorWindow* window) { mWindow = window; }
-    KEditorWindow* getWindow() const { return mWindow; }
+    void setWindow(KEditorWindow* window) override { mWindow = window; }
+    KEditorWindow* getWindow() const override { return mWindow; }
+    int32_t getWidth() const override { return mWidth; }
+    int32_t getHeight() const override { return mHeight; }
     KEffect* getEffect() const { return mEffect; }
     int getCapture() const { return mCapture; }
     bool isHeld() const { return mHold.load(std::memory_order_relaxed); }

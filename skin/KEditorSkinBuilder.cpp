@@ -39,7 +39,7 @@ int tokensLeft(const XP::TokenReader& tokens)
 KEditorControl* KEditorSkinBuilder::createControl(const KControlPlacement& placement,
                                                   XP::TokenReader& tokens)
 {
-    return createControlFromTypes(frameworkControlTypes(), placement, tokens);
+    return createControlFromTypes(mControlTypes, placement, tokens);
 }
 
 KEditorResource* KEditorSkinBuilder::createResource(XP::TokenReader& tokens)

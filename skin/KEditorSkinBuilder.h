@@ -21,9 +21,11 @@
 //   AddNameCtl name page x y w h type args...
 //   InstallTTF face file
 //
-// A product derives from the builder to add its own control types
-// (createControl) or resource kinds (createResource) and hands everything
-// else to these.
+// The builder knows no control type of its own: it is given the table of
+// types it reads control lines with (skin/KControlFactory.h), usually the
+// framework's (controls/KFrameworkControls.h). A product derives from the
+// builder to add its own control types (createControl) or resource kinds
+// (createResource) and hands everything else to these.
 
 namespace XP
 {
@@ -42,6 +44,7 @@ class KEditorResource;
 class KEditorSkin;
 class KEffect;
 struct KControlPlacement;
+struct KControlType;
 
 class KEditorSkinBuilder
 {
@@ -53,14 +56,19 @@ public:
     // background per page, stays small.
     static constexpr int kMaxPageCount = 256;
 
-    explicit KEditorSkinBuilder(KEffect* effect) : mEffect(effect) {}
+    // `controlTypes` (ended by a null keyword, not owned) may be null: then
+    // no control line makes a control.
+    KEditorSkinBuilder(KEffect* effect, const KControlType* controlTypes)
+        : mEffect(effect), mControlTypes(controlTypes)
+    {
+    }
     virtual ~KEditorSkinBuilder() = default;
 
     KEditorSkinBuilder(const KEditorSkinBuilder&) = delete;
     KEditorSkinBuilder& operator=(const KEditorSkinBuilder&) = delete;
 
     // The control of a control line; the cursor stands on the type keyword.
-    // Base: the framework's control types. Null: no control.
+    // Base: the rows of the builder's table. Null: no control.
     virtual KEditorControl* createControl(const KControlPlacement& placement,
                                           XP::TokenReader& tokens);
     // The resource of an "AddResource" line, unnamed; the cursor stands on
@@ -81,6 +89,7 @@ protected:
     KEditorCheck* createCheck(XP::TokenReader& tokens);
 
     KEffect* mEffect;
+    const KControlType* mControlTypes;
     // The skin being built; null outside buildSkin.
     KEditorSkin* mSkin = nullptr;
 

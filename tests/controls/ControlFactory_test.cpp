@@ -1,3 +1,4 @@
+#include "controls/KFrameworkControls.h"
 #include "skin/EditorFixtures.h"
 #include "skin/KColourResource.h"
 #include "skin/KFontResource.h"
@@ -27,8 +28,9 @@ protected:
     // The control of one control line, or null; the skin stays for lookups.
     const KEditorControl* make(const std::string& typeAndArguments)
     {
-        mSkin = buildSkin(mEffect, std::string(kResources) + "AddControl 1 0 0 5 5 " +
-                                       typeAndArguments + "\n");
+        mSkin = buildSkin(
+            mEffect, std::string(kResources) + "AddControl 1 0 0 5 5 " + typeAndArguments + "\n",
+            frameworkControlTypes());
         if (mSkin == nullptr || mSkin->getControls().count() == 0) return nullptr;
         return mSkin->getControls().get(0);
     }

@@ -5,6 +5,7 @@
 // editor built from a skin text with the framework's own builder, opened
 // headless and driven through the window's mouse operations.
 
+#include "controls/KFrameworkControls.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "framework/KEffect.h"
@@ -152,7 +153,7 @@ public:
     ControlEditor(ControlEffect& effect, const std::string& controls)
     {
         registerImages();
-        KEditorSkinBuilder builder(&effect);
+        KEditorSkinBuilder builder(&effect, frameworkControlTypes());
         const std::string text = skinHeader() + controls;
         XP::MemoryReader reader(text.data(), text.size());
         mEditor = builder.buildEditor(reader);

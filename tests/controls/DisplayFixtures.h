@@ -5,6 +5,7 @@
 // controls need, a skin that places every one of them, and a headless
 // editor built from it with the framework's own factory.
 
+#include "controls/KFrameworkControls.h"
 #include "editor/DrawingTestSupport.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
@@ -216,7 +217,7 @@ public:
     DisplayEditor(PublishingEffect& effect, const std::string& text)
     {
         registerImages();
-        KEditorSkinBuilder builder(&effect);
+        KEditorSkinBuilder builder(&effect, frameworkControlTypes());
         XP::MemoryReader reader(text.data(), text.size());
         mEditor.reset(builder.buildEditor(reader));
         if (mEditor != nullptr) mEditor->openHeadless();

@@ -245,11 +245,15 @@ inline const KControlType* fixtureControlTypes()
     return kTypes;
 }
 
-// The framework's builder with the fixture control types in front.
+// A builder of the fixture control types, in front of `after` (the control
+// tests pass the framework's types; the skin's own tests need none).
 class FixtureBuilder : public KEditorSkinBuilder
 {
 public:
-    using KEditorSkinBuilder::KEditorSkinBuilder;
+    explicit FixtureBuilder(KEffect* effect, const KControlType* after = nullptr)
+        : KEditorSkinBuilder(effect, after)
+    {
+    }
 
     KEditorControl* createControl(const KControlPlacement& placement,
                                   XP::TokenReader& tokens) override
@@ -295,9 +299,10 @@ inline KEditorSkin* buildSkin(KEditorSkinBuilder& builder, const std::string& te
     return builder.buildSkin(reader);
 }
 
-inline std::unique_ptr<KEditorSkin> buildSkin(KEffect& effect, const std::string& text)
+inline std::unique_ptr<KEditorSkin> buildSkin(KEffect& effect, const std::string& text,
+                                              const KControlType* after = nullptr)
 {
-    FixtureBuilder builder(&effect);
+    FixtureBuilder builder(&effect, after);
     return std::unique_ptr<KEditorSkin>(buildSkin(builder, text));
 }
 
