@@ -51,6 +51,7 @@ with_display() {
 }
 
 run_tests() {
+    scripts/check-format.sh
     scripts/check-layers.sh
     configure_build default
     with_display ctest --preset default -j "$JOBS"

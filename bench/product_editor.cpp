@@ -18,6 +18,7 @@
 #include "plugin/editor/ZindraGraph.h"
 #include "skin/KEditor.h"
 #include "skin/KEditorSkin.h"
+#include "support/QuietHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,18 +33,12 @@ namespace
 
 constexpr double kRate = 44100.0;
 
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion) return kVstVersion;
-    if (opcode == audioMasterGetSampleRate) return VstIntPtr(kRate);
-    return 0;
-}
-
 // An open editor whose graph holds six seconds of the sung phrase.
 class ProductEditor
 {
 public:
-    ProductEditor() : mEffect(&quietHost), mVoice(ZindraTest::VoiceSignal::render(kRate))
+    ProductEditor()
+        : mEffect(&ZindraTest::quietHost<>), mVoice(ZindraTest::VoiceSignal::render(kRate))
     {
         mEffect.setProgram(1); // "Subtle C Major"
         ZindraSkinBuilder builder(&mEffect);

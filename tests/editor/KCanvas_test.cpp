@@ -273,6 +273,7 @@ TEST(KCanvas, MissingImageDrawsNothing)
 TEST(KCanvas, WithoutAContextNothingIsDrawnAndNothingBreaks)
 {
     KCanvas canvas(nullptr, kWidth, kHeight);
+    canvas.setRegion(2, 3, 4, 5);
     const double points[4] = {0, 0, 10, 10};
     const int src[4] = {0, 0, 4, 4};
     const int dst[2] = {0, 0};
@@ -285,7 +286,18 @@ TEST(KCanvas, WithoutAContextNothingIsDrawnAndNothingBreaks)
     canvas.drawPolyline(points, 2, kRedBytes, 1);
     canvas.drawImage(1, src, dst);
     canvas.drawText("text", 0, 0, 10, 10, &font, 0);
-    SUCCEED();
+    // The calls leave the canvas as they found it: still without a context,
+    // its size and its region unchanged, and the region rules still apply.
+    EXPECT_EQ(canvas.getContext(), nullptr);
+    EXPECT_EQ(canvas.getWidth(), kWidth);
+    EXPECT_EQ(canvas.getHeight(), kHeight);
+    EXPECT_EQ(canvas.getRegionX(), 2);
+    EXPECT_EQ(canvas.getRegionY(), 3);
+    EXPECT_EQ(canvas.getRegionW(), 4);
+    EXPECT_EQ(canvas.getRegionH(), 5);
+    canvas.resetRegion();
+    EXPECT_EQ(canvas.getRegionW(), kWidth);
+    EXPECT_EQ(canvas.getRegionH(), kHeight);
 }
 
 TEST(KCanvas, ParseAlignmentLooksAtTheFirstLetter)

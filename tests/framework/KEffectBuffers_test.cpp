@@ -5,6 +5,7 @@
 // replacing the global operator new of this test program.
 
 #include "KEffectTestSupport.h"
+#include "support/CountingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -14,95 +15,28 @@
 #include <new>
 #include <vector>
 
-// The replacements below pair malloc with free; GCC cannot see that the
-// delete it warns about belongs to these same replacements.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace
-{
-// Counting is switched on only around the calls under test.
-bool gCounting = false;
-int gAllocations = 0;
-std::size_t gLastSize = 0;
-bool gFailAllocations = false;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (gCounting)
-    {
-        ++gAllocations;
-        gLastSize = size;
-        if (gFailAllocations) throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-// The non-throwing forms too, so that every allocation of the program passes
-// through the counter (a sanitizer runtime brings its own otherwise).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return operator new(size);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return operator new(size, std::nothrow);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 using namespace KovraTest;
 
 namespace
 {
 
+using ZindraTest::gAllocationCount;
+using ZindraTest::gLastAllocationSize;
+
+// Counts the allocations made while it lives; `fail` makes each one fail.
 struct Counting
 {
     explicit Counting(bool fail = false)
     {
-        gAllocations = 0;
-        gLastSize = 0;
-        gFailAllocations = fail;
-        gCounting = true;
+        gAllocationCount.store(0);
+        gLastAllocationSize.store(0);
+        ZindraTest::gFailAllocations.store(fail);
+        ZindraTest::gCountAllocations.store(true);
     }
     ~Counting()
     {
-        gCounting = false;
-        gFailAllocations = false;
+        ZindraTest::gCountAllocations.store(false);
+        ZindraTest::gFailAllocations.store(false);
     }
 };
 
@@ -127,7 +61,7 @@ struct HostBuffers
         AEffect* record = effect.getAeffect();
         Counting counting;
         record->processReplacing(record, mInputs, mOutputs, frames);
-        return gAllocations;
+        return int(gAllocationCount.load());
     }
     std::vector<float> mIn[2];
     std::vector<float> mOut[2];
@@ -141,7 +75,8 @@ TEST(KEffectBuffers, GrowOnceThenSmallerBlocksAllocateNothing)
     HostBuffers host;
 
     EXPECT_EQ(host.process(effect, 512), 1);
-    EXPECT_EQ(gLastSize, 2048 * sizeof(double)); // two inputs and two outputs of 512
+    EXPECT_EQ(gLastAllocationSize.load(),
+              2048 * sizeof(double)); // two inputs and two outputs of 512
     EXPECT_EQ(effect.buffers().mCapacity, 2048);
 
     for (int frames : {256, 512, 1, 0, 300})
@@ -232,7 +167,7 @@ TEST(ProcessBuffers, RefusedShapesKeepTheLastOne)
     {
         Counting counting;
         ASSERT_TRUE(buffers.prepare(2, 2, 100));
-        EXPECT_EQ(gAllocations, 0);
+        EXPECT_EQ(gAllocationCount.load(), 0);
     }
     EXPECT_EQ(buffers.mOutputs[1] - buffers.mStorage, 300);
 }

@@ -13,6 +13,7 @@
 #include "platform/X11TestHost.h"
 #include "plugin/PluginEntry.h"
 #include "skin/KEditor.h"
+#include "support/QuietHost.h"
 #include "vst/AEffect.h"
 
 #include <atomic>
@@ -27,21 +28,6 @@ namespace
 constexpr int kBlock = 256;
 constexpr float kRate = 44100.0f;
 
-VstIntPtr quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetSampleRate:
-        return VstIntPtr(kRate);
-    case audioMasterGetBlockSize:
-        return kBlock;
-    default:
-        return 0;
-    }
-}
-
 TEST(X11ViewThreads, OpenIdleCloseWhileProcessingAndAutomating)
 {
     X11Test::Host& host = X11Test::Host::shared();
@@ -49,7 +35,7 @@ TEST(X11ViewThreads, OpenIdleCloseWhileProcessingAndAutomating)
     X11Test::hostErrors() = 0;
     const Window parent = host.makeWindow(550, 425);
 
-    AudioEffect* effect = createEffectInstance(&quietHost);
+    AudioEffect* effect = createEffectInstance(&ZindraTest::quietHost<44100, kBlock>);
     auto* editor = static_cast<KEditor*>(effect->getEditor());
     ASSERT_NE(editor, nullptr);
     editor->getWindow()->setViewFactory(x11ViewFactory());

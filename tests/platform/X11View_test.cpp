@@ -8,6 +8,7 @@
 #include "editor/platform/KX11View.h"
 #include "platform/X11TestHost.h"
 #include "skin/EditorFixtures.h"
+#include "support/DisplayVariable.h"
 
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
@@ -467,36 +468,11 @@ TEST_F(X11ViewTest, ParentThatDoesNotExistFailsTheOpen)
     EXPECT_TRUE(open());
 }
 
-// Sets DISPLAY for one test and puts it back afterwards.
-class DisplayVariable
-{
-public:
-    explicit DisplayVariable(const char* value)
-    {
-        if (const char* old = std::getenv("DISPLAY")) mOld = old, mHad = true;
-        if (value != nullptr)
-            setenv("DISPLAY", value, 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    ~DisplayVariable()
-    {
-        if (mHad)
-            setenv("DISPLAY", mOld.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-
-private:
-    std::string mOld;
-    bool mHad = false;
-};
-
 TEST_F(X11ViewTest, NoReachableServerFailsTheOpenAndTheEffectCarriesOn)
 {
     for (const char* value : {static_cast<const char*>(nullptr), "", ":31999"})
     {
-        DisplayVariable display(value);
+        ZindraTest::DisplayVariable display(value);
         EXPECT_FALSE(open()) << (value ? value : "(unset)");
         EXPECT_FALSE(mEditor->isOpen());
         EXPECT_FALSE(window().isOpen());
@@ -521,12 +497,15 @@ TEST_F(X11ViewTest, RequestsFromAnotherThreadAreDrawnOnTheIdleThreadInBatches)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
-    // About 30 idles a second, as a host's GUI timer would send them.
+    // Twelve idles, each once at least two more requests have come in since
+    // the one before, however slowly the other thread runs.
     int idles = 0;
     for (; idles < 12; ++idles)
     {
+        const uint32_t seen = requests.load();
+        ASSERT_TRUE(X11Test::pumpUntil([] {}, [&] { return requests.load() >= seen + 2; }))
+            << idles;
         idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(33));
     }
     stop.store(true);
     other.join();

@@ -19,6 +19,7 @@
 #include "plugin/PluginEntry.h"
 #include "skin/KEditor.h"
 #include "skin/KEditorSkin.h"
+#include "support/DisplayVariable.h"
 #include "vst/AEffect.h"
 
 #include <X11/cursorfont.h>
@@ -372,9 +373,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    bool pumpUntil(const std::function<bool()>& done)
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
     {
-        return X11Test::pumpUntil([this] { idle(); }, done);
+        return X11Test::pumpUntil([this] { idle(); }, done, timeout);
     }
     std::unique_ptr<WindowPixels> grab()
     {
@@ -528,9 +530,13 @@ TEST_P(ZindraEditorX11, ThePageTabShowsTheAboutPage)
     idleFor(100);
     auto main = grab();
     click(kAboutTab);
-    idleFor(100);
-    auto about = grab();
-    EXPECT_GT(countChanged(*main, *about, 0, 0, kWidth, kHeight), kWidth * kHeight / 4);
+    std::unique_ptr<WindowPixels> about;
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            about = grab();
+            return countChanged(*main, *about, 0, 0, kWidth, kHeight) > kWidth * kHeight / 4;
+        }));
     HeadlessSnapshot snapshot(*mInstance, 2);
     EXPECT_EQ(countMismatches(*about, *snapshot.image()), 0);
     EXPECT_TRUE(editLog().lines().empty());
@@ -586,14 +592,25 @@ TEST_P(ZindraEditorX11, ProcessingOnAnotherThreadMovesTheGraph)
                 std::this_thread::sleep_for(std::chrono::microseconds(5800));
             }
         });
-    idleFor(1500);
-    auto during = grab();
-    idleFor(500);
-    auto later = grab();
+    // The graph moves on while the audio runs: grabbed until it has, however
+    // slowly a loaded machine runs the two threads.
+    std::unique_ptr<WindowPixels> during, later;
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            during = grab();
+            return countChanged(*before, *during, kGraphX, kGraphY, kGraphW, kGraphH) > 100;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            later = grab();
+            return countChanged(*during, *later, kGraphX, kGraphY, kGraphW, kGraphH) > 20;
+        },
+        std::chrono::seconds(20)));
     stop.store(true);
     audio.join();
-    EXPECT_GT(countChanged(*before, *during, kGraphX, kGraphY, kGraphW, kGraphH), 100);
-    EXPECT_GT(countChanged(*during, *later, kGraphX, kGraphY, kGraphW, kGraphH), 20);
     EXPECT_TRUE(std::isfinite(mInstance->lastOutput()));
 }
 
@@ -629,38 +646,13 @@ TEST_P(ZindraEditorX11, HundredOpenCloseCyclesLeaveNothingBehind)
     EXPECT_EQ(openFileCount(), files);
 }
 
-// Sets DISPLAY for one test and puts it back afterwards.
-class DisplayVariable
-{
-public:
-    explicit DisplayVariable(const char* value)
-    {
-        if (const char* old = std::getenv("DISPLAY")) mOld = old, mHad = true;
-        if (value != nullptr)
-            setenv("DISPLAY", value, 1);
-        else
-            unsetenv("DISPLAY");
-    }
-    ~DisplayVariable()
-    {
-        if (mHad)
-            setenv("DISPLAY", mOld.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-    }
-
-private:
-    std::string mOld;
-    bool mHad = false;
-};
-
 TEST_P(ZindraEditorX11, WithoutAReachableServerOpenFailsAndProcessingGoesOn)
 {
     // Make sure the editor would open with a server, then take it away.
     OPEN_OR_SKIP();
     closeEditor();
     {
-        DisplayVariable display(":31999");
+        ZindraTest::DisplayVariable display(":31999");
         EXPECT_EQ(mInstance->dispatch(effEditOpen, 0, VstIntPtr(mHost.display()),
                                       reinterpret_cast<void*>(uintptr_t(mParent))),
                   0);

@@ -7,6 +7,7 @@
 
 #include "plugin/PluginEntry.h"
 #include "plugin/Zindra.h"
+#include "support/QuietHost.h"
 
 #include <gtest/gtest.h>
 
@@ -25,21 +26,6 @@ namespace
 
 constexpr int kBlock = 512;
 constexpr int kBlocks = 1500;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetSampleRate:
-        return 44100;
-    case audioMasterGetBlockSize:
-        return kBlock;
-    default:
-        return 0;
-    }
-}
 
 // A small fixed-seed generator, one per thread.
 struct Random
@@ -96,7 +82,7 @@ struct BlockEvents
 
 TEST(PluginThreads, ProcessingAutomationAndEditorReadsMeetWithoutRaces)
 {
-    AudioEffect* created = createEffectInstance(&hostCallback);
+    AudioEffect* created = createEffectInstance(&ZindraTest::quietHost<44100, kBlock>);
     ASSERT_NE(created, nullptr);
     auto* zindra = static_cast<Zindra*>(created);
     AEffect* e = created->getAeffect();
@@ -245,7 +231,7 @@ TEST(PluginThreads, ProcessingAutomationAndEditorReadsMeetWithoutRaces)
 // the editor's information label shows it on another.
 TEST(PluginThreads, RateChangesWhileTheEditorShowsTheRate)
 {
-    AudioEffect* created = createEffectInstance(&hostCallback);
+    AudioEffect* created = createEffectInstance(&ZindraTest::quietHost<44100, kBlock>);
     ASSERT_NE(created, nullptr);
     auto* zindra = static_cast<Zindra*>(created);
     AEffect* e = created->getAeffect();

@@ -6,6 +6,7 @@
 #include "framework/KEffectEditor.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/Zindra.h"
+#include "support/QuietHost.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ namespace
 {
 
 constexpr int kBlock = 512;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion) return kVstVersion;
-    if (opcode == audioMasterGetSampleRate) return 44100;
-    return 0;
-}
 
 // An editor that only counts redraw requests.
 class CountingEditor : public KEffectEditor
@@ -52,7 +46,8 @@ struct EffectDeleter
 class ZindraEffect : public ::testing::Test
 {
 protected:
-    ZindraEffect() : mZindra(static_cast<Zindra*>(createEffectInstance(&hostCallback)))
+    ZindraEffect()
+        : mZindra(static_cast<Zindra*>(createEffectInstance(&ZindraTest::quietHost<44100, kBlock>)))
     {
         mZindra->resume();
     }

@@ -14,17 +14,34 @@ namespace ZindraTest
 inline std::atomic<bool> gCountAllocations{false};
 inline std::atomic<long> gAllocationCount{0};
 
-inline void countAllocation()
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocationCount.fetch_add(1, std::memory_order_relaxed);
-}
+// The size of the last allocation counted.
+inline std::atomic<std::size_t> gLastAllocationSize{0};
+// While counting, every allocation fails as if memory were exhausted: the
+// throwing forms throw std::bad_alloc, the non-throwing ones give null.
+inline std::atomic<bool> gFailAllocations{false};
 
 inline void* allocateCounted(std::size_t size)
 {
-    countAllocation();
+    if (gCountAllocations.load(std::memory_order_relaxed))
+    {
+        gAllocationCount.fetch_add(1, std::memory_order_relaxed);
+        gLastAllocationSize.store(size, std::memory_order_relaxed);
+        if (gFailAllocations.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    }
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
+}
+
+inline void* allocateCountedNoThrow(std::size_t size) noexcept
+{
+    try
+    {
+        return allocateCounted(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 // The allocations made while `work` runs.
@@ -48,12 +65,11 @@ void* operator new[](std::size_t size)
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    ZindraTest::countAllocation();
-    return std::malloc(size == 0 ? 1 : size);
+    return ZindraTest::allocateCountedNoThrow(size);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
-    return operator new(size, tag);
+    return ZindraTest::allocateCountedNoThrow(size);
 }
 void operator delete(void* p) noexcept
 {
