@@ -54,7 +54,7 @@ void KButton::cancelDrag()
 // ---- KImgButton -------------------------------------------------------------
 
 KImgButton::KImgButton(const KControlPlacement& placement, int paramIndex, KImageResource* image)
-    : KButton(placement, paramIndex), mImage(image)
+    : KFilmStrip<KButton>(image, placement, paramIndex)
 {
 }
 
@@ -70,18 +70,6 @@ int KImgButton::getFrame()
     if (count < 2) return 0;
     if (count == 2) return on || mPressed ? 1 : 0;
     return mPressed ? 2 : (on ? 1 : 0);
-}
-
-bool KImgButton::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgButton::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 } // namespace Kovra

@@ -10,6 +10,7 @@
 //
 // Threads: editor thread only.
 
+#include "controls/KFilmStrip.h"
 #include "skin/KEditorControl.h"
 
 #include <cstdint>
@@ -41,19 +42,13 @@ protected:
 };
 
 // "KImgButton param image".
-class KImgButton : public KButton
+class KImgButton : public KFilmStrip<KButton>
 {
 public:
     KImgButton(const KControlPlacement& placement, int paramIndex, KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-    virtual int getFrame();
-
-protected:
-    KImageResource* mImage;
-    int32_t mLastFrame = -1;
+    int getFrame() override;
 };
 
 } // namespace Kovra

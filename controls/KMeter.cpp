@@ -83,7 +83,7 @@ void KBarFracMeter::paint(KCanvas& canvas)
 
 KImgFracMeter::KImgFracMeter(const KControlPlacement& placement, const double* value,
                              const KImageResource* image)
-    : KMeter(placement), mValue(value), mImage(image)
+    : KFilmStrip<KMeter>(image, placement), mValue(value)
 {
 }
 
@@ -98,23 +98,11 @@ int KImgFracMeter::getFrame()
     return frameAt((mImage->getFrameCount() - 1) * readPublished(mValue), mImage);
 }
 
-bool KImgFracMeter::needsDraw()
-{
-    return KMeter::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgFracMeter::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    if (mImage != nullptr) mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
-}
-
 // ---- KImgMeter --------------------------------------------------------------
 
 KImgMeter::KImgMeter(const KControlPlacement& placement, const int32_t* value, double scale,
                      double offset, const KImageResource* image)
-    : KMeter(placement), mImage(image), mValue(value), mScale(scale), mOffset(offset)
+    : KFilmStrip<KMeter>(image, placement), mValue(value), mScale(scale), mOffset(offset)
 {
 }
 
@@ -132,23 +120,11 @@ int KImgMeter::getFrame()
     return frameAt(readPublished(mValue) * mScale + mOffset + 0.5, mImage);
 }
 
-bool KImgMeter::needsDraw()
-{
-    return KMeter::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgMeter::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    if (mImage != nullptr) mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
-}
-
 // ---- KImgPeak ---------------------------------------------------------------
 
 KImgPeak::KImgPeak(const KControlPlacement& placement, const double* value, int commandId,
                    const KImageResource* image)
-    : KEditorControl(placement), mImage(image), mValue(value), mCommandId(commandId)
+    : KFilmStrip<KEditorControl>(image, placement), mValue(value), mCommandId(commandId)
 {
 }
 
@@ -163,18 +139,6 @@ int KImgPeak::getFrame()
     double v = readPublished(mValue);
     if (!(v >= kSilence)) v = 0.0;
     return v >= kFullScale ? 1 : 0;
-}
-
-bool KImgPeak::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgPeak::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    if (mImage != nullptr) mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 int KImgPeak::getCursor(int, int)

@@ -19,6 +19,7 @@
 // Threads: editor thread only; the published values are read with
 // readPublished (KPublishedValue.h).
 
+#include "controls/KFilmStrip.h"
 #include "skin/KEditorControl.h"
 
 #include <cstdint>
@@ -65,27 +66,22 @@ private:
     double mLastFraction = 0.0;
 };
 
-class KImgFracMeter : public KMeter
+class KImgFracMeter : public KFilmStrip<KMeter>
 {
 public:
     KImgFracMeter(const KControlPlacement& placement, const double* value,
                   const KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-
     // The integer part of (frames - 1) x value, held to the strip: a value
     // just below 1 shows the last frame but one.
-    virtual int getFrame();
+    int getFrame() override;
 
 private:
     const double* mValue;
-    const KImageResource* mImage;
-    int32_t mLastFrame = -1;
 };
 
-class KImgMeter : public KMeter
+class KImgMeter : public KFilmStrip<KMeter>
 {
 public:
     KImgMeter(const KControlPlacement& placement, const int32_t* value, double scale, double offset,
@@ -93,21 +89,16 @@ public:
     // Refuses a scale that is not above 0.
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-
     // The integer part of value x scale + offset + 0.5, held to the strip.
-    int getFrame();
+    int getFrame() override;
 
 private:
-    const KImageResource* mImage;
     const int32_t* mValue;
     double mScale;
     double mOffset;
-    int32_t mLastFrame = -1;
 };
 
-class KImgPeak : public KEditorControl
+class KImgPeak : public KFilmStrip<KEditorControl>
 {
 public:
     // Levels below this amplitude (-120 dB) read as silence.
@@ -119,19 +110,15 @@ public:
              const KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
     int getCursor(int x, int y) override;
     bool onMouseDown(bool shift, bool control, int x, int y) override;
 
     // 1 while the level is at full scale or above, else 0.
-    virtual int getFrame();
+    int getFrame() override;
 
 private:
-    const KImageResource* mImage;
     const double* mValue;
     int32_t mCommandId;
-    int32_t mLastFrame = -1;
 };
 
 } // namespace Kovra

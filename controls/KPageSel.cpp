@@ -67,7 +67,7 @@ void KPageSelHlt::paint(KCanvas& canvas)
 // ---- KImgPageSel ------------------------------------------------------------
 
 KImgPageSel::KImgPageSel(const KControlPlacement& placement, KImageResource* image, int page)
-    : KPageSel(placement, page), mImage(image)
+    : KFilmStrip<KPageSel>(image, placement, page)
 {
 }
 
@@ -84,18 +84,6 @@ int KImgPageSel::getFrame()
     if (mPressed && count == 3) return 2;
     const bool shown = mSkin != nullptr && mSkin->getPage() == mTargetPage;
     return holdFrame(shown ? 1 : 0, count);
-}
-
-bool KImgPageSel::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgPageSel::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 } // namespace Kovra

@@ -8,6 +8,7 @@
 //
 // Threads: editor thread only.
 
+#include "controls/KFilmStrip.h"
 #include "skin/KEditorControl.h"
 
 #include <cstdint>
@@ -52,19 +53,13 @@ protected:
 };
 
 // "KImgPageSel image page": refused for a page below 1.
-class KImgPageSel : public KPageSel
+class KImgPageSel : public KFilmStrip<KPageSel>
 {
 public:
     KImgPageSel(const KControlPlacement& placement, KImageResource* image, int page);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-    virtual int getFrame();
-
-protected:
-    KImageResource* mImage;
-    int32_t mLastFrame = -1;
+    int getFrame() override;
 };
 
 } // namespace Kovra

@@ -162,7 +162,7 @@ void KBgPotDot::paint(KCanvas& canvas)
 // ---- KImgPot ----------------------------------------------------------------
 
 KImgPot::KImgPot(const KControlPlacement& placement, int paramIndex, KImageResource* image)
-    : KPot(placement, paramIndex), mImage(image)
+    : KFilmStrip<KPot>(image, placement, paramIndex)
 {
 }
 
@@ -174,18 +174,6 @@ KEditorControl* KImgPot::create(const KControlPlacement& placement, const KContr
 int KImgPot::getFrame()
 {
     return nearestFrame(shownValue(), mImage->getFrameCount());
-}
-
-bool KImgPot::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgPot::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 } // namespace Kovra

@@ -19,6 +19,7 @@
 // Threads: editor thread only.
 
 #include "controls/KDragControl.h"
+#include "controls/KFilmStrip.h"
 
 #include <cstdint>
 
@@ -123,20 +124,14 @@ protected:
 };
 
 // "KImgPot param image": the film-strip frame nearest to the value.
-class KImgPot : public KPot
+class KImgPot : public KFilmStrip<KPot>
 {
 public:
     KImgPot(const KControlPlacement& placement, int paramIndex, KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
     // The frame to show: frame count - 1 times the value, rounded.
-    virtual int getFrame();
-
-protected:
-    KImageResource* mImage;
-    int32_t mLastFrame = -1;
+    int getFrame() override;
 };
 
 } // namespace Kovra

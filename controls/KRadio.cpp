@@ -90,7 +90,7 @@ void KHlRadio::paint(KCanvas& canvas)
 
 KImgRadio::KImgRadio(const KControlPlacement& placement, int paramIndex, int position,
                      int lastPosition, KImageResource* image)
-    : KRadio(placement, paramIndex, position, lastPosition), mImage(image)
+    : KFilmStrip<KRadio>(image, placement, paramIndex, position, lastPosition)
 {
 }
 
@@ -105,18 +105,6 @@ KEditorControl* KImgRadio::create(const KControlPlacement& placement, const KCon
 int KImgRadio::getFrame()
 {
     return twoStateFrame(isSelected() ? 1 : 0, mPressed, mImage->getFrameCount());
-}
-
-bool KImgRadio::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgRadio::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 } // namespace Kovra

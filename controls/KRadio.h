@@ -12,6 +12,7 @@
 //
 // Threads: editor thread only.
 
+#include "controls/KFilmStrip.h"
 #include "controls/KHlMarker.h"
 #include "skin/KEditorControl.h"
 
@@ -72,20 +73,14 @@ protected:
 
 // "KImgRadio param position last image": refused unless
 // 0 <= position <= last.
-class KImgRadio : public KRadio
+class KImgRadio : public KFilmStrip<KRadio>
 {
 public:
     KImgRadio(const KControlPlacement& placement, int paramIndex, int position, int lastPosition,
               KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-    virtual int getFrame();
-
-protected:
-    KImageResource* mImage;
-    int32_t mLastFrame = -1;
+    int getFrame() override;
 };
 
 } // namespace Kovra

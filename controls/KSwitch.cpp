@@ -97,7 +97,7 @@ void KHlSwitch::paint(KCanvas& canvas)
 // ---- KImgSwitch -------------------------------------------------------------
 
 KImgSwitch::KImgSwitch(const KControlPlacement& placement, int paramIndex, KImageResource* image)
-    : KSwitch(placement, paramIndex), mImage(image)
+    : KFilmStrip<KSwitch>(image, placement, paramIndex)
 {
 }
 
@@ -109,18 +109,6 @@ KEditorControl* KImgSwitch::create(const KControlPlacement& placement, const KCo
 int KImgSwitch::getFrame()
 {
     return twoStateFrame(isOn() ? 1 : 0, mPressed, mImage->getFrameCount());
-}
-
-bool KImgSwitch::needsDraw()
-{
-    return KEditorControl::needsDraw() || getFrame() != mLastFrame;
-}
-
-void KImgSwitch::paint(KCanvas& canvas)
-{
-    const int frame = getFrame();
-    mImage->drawFrame(canvas, 0, 0, frame);
-    mLastFrame = frame;
 }
 
 } // namespace Kovra

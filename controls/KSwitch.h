@@ -12,6 +12,7 @@
 //
 // Threads: editor thread only.
 
+#include "controls/KFilmStrip.h"
 #include "controls/KHlMarker.h"
 #include "skin/KEditorControl.h"
 
@@ -62,19 +63,13 @@ protected:
 };
 
 // "KImgSwitch param image".
-class KImgSwitch : public KSwitch
+class KImgSwitch : public KFilmStrip<KSwitch>
 {
 public:
     KImgSwitch(const KControlPlacement& placement, int paramIndex, KImageResource* image);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-    virtual int getFrame();
-
-protected:
-    KImageResource* mImage;
-    int32_t mLastFrame = -1;
+    int getFrame() override;
 };
 
 // The film-strip frame of a two-state control: `state` (0 off, 1 on) when
