@@ -16,6 +16,7 @@
 
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
+#include "support/QuietHost.h"
 #include "vst/VstRecords.h"
 
 #include <benchmark/benchmark.h>
@@ -35,21 +36,6 @@ using Kovra::EngineSettings;
 constexpr double kRate = 44100;
 constexpr int kBlock = 512;
 constexpr VstIntPtr kSnappyCMajor = 3;
-
-VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetSampleRate:
-        return VstIntPtr(kRate);
-    case audioMasterGetBlockSize:
-        return kBlock;
-    default:
-        return 0;
-    }
-}
 
 // The demo voice at 44.1 kHz, mono, whole blocks only.
 const std::vector<float>& voice()
@@ -99,7 +85,7 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
 AEffect* startPlugin()
 {
     VstPluginMainProc entry = entryPoint();
-    AEffect* e = entry != nullptr ? entry(&hostCallback) : nullptr;
+    AEffect* e = entry != nullptr ? entry(&ZindraTest::quietHost<int(kRate), kBlock>) : nullptr;
     if (e == nullptr) return nullptr;
     dispatch(e, effOpen);
     dispatch(e, effSetSampleRate, 0, 0, nullptr, float(kRate));

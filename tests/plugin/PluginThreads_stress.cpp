@@ -8,6 +8,7 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/Zindra.h"
 #include "support/QuietHost.h"
+#include "support/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,7 @@ namespace
 constexpr int kBlock = 512;
 constexpr int kBlocks = 1500;
 
-// A small fixed-seed generator, one per thread.
-struct Random
-{
-    uint32_t mState;
-    uint32_t next()
-    {
-        mState = mState * 1664525u + 1013904223u;
-        return mState >> 8;
-    }
-    int below(int n) { return int(next() % uint32_t(n)); }
-    float unit() { return float(next()) / float(1u << 24); }
-};
+using ZindraTest::Random;
 
 // The block's MIDI: notes on and off across the octave, pitch bend, the
 // modulation wheel, and now and then all notes off.

@@ -29,6 +29,7 @@
 
 // After GoogleTest: Xlib's macros (None, Bool, ...) would break its headers.
 #include "platform/X11TestHost.h"
+#include "support/Random.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,18 +69,7 @@ VstInt32 latencyAt(double fs)
     return VstInt32(std::trunc(0.01 * fs + 1));
 }
 
-// A small fixed-seed generator, one per thread.
-struct Random
-{
-    uint32_t mState;
-    uint32_t next()
-    {
-        mState = mState * 1664525u + 1013904223u;
-        return mState >> 8;
-    }
-    int below(int n) { return int(next() % uint32_t(n)); }
-    float unit() { return float(next()) / float(1u << 24); }
-};
+using ZindraTest::Random;
 
 // The host side of one effect: what its callback answers and counts. The
 // callback runs on whichever thread the effect calls from.
