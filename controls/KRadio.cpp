@@ -62,8 +62,9 @@ bool KRadio::onMouseUp(bool, bool, int, int)
 KHlRadio::KHlRadio(const KControlPlacement& placement, int paramIndex, int position,
                    int lastPosition, int markerX, int markerY, int markerW, int markerH,
                    const uint8_t* off, const uint8_t* on, const uint8_t* highlight)
-    : KRadio(placement, paramIndex, position, lastPosition), mColours{off, on, highlight},
-      mMarker{markerX, markerY, markerW, markerH}
+    : KHlMarked<KRadio>(KMarkerBox{markerX, markerY, markerW, markerH},
+                        KHlMarkerColours{off, on, highlight}, placement, paramIndex, position,
+                        lastPosition)
 {
 }
 
@@ -72,18 +73,6 @@ KEditorControl* KHlRadio::create(const KControlPlacement& placement, const KCont
     return new KHlRadio(placement, args.param(0), args.integer(1), args.integer(2), args.integer(3),
                         args.integer(4), args.integer(5), args.integer(6), args.colour(7),
                         args.colour(8), args.colour(9));
-}
-
-bool KHlRadio::needsDraw()
-{
-    return KEditorControl::needsDraw() || isSelected() != mLastState;
-}
-
-void KHlRadio::paint(KCanvas& canvas)
-{
-    const bool selected = isSelected();
-    paintHlMarker(canvas, mMarker, mColours, selected, mPressed, mW, mH);
-    mLastState = selected;
 }
 
 // ---- KImgRadio --------------------------------------------------------------

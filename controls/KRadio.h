@@ -54,7 +54,7 @@ protected:
 };
 
 // "KHlRadio param position last x y w h off on highlight".
-class KHlRadio : public KRadio
+class KHlRadio : public KHlMarked<KRadio>
 {
 public:
     KHlRadio(const KControlPlacement& placement, int paramIndex, int position, int lastPosition,
@@ -62,13 +62,7 @@ public:
              const uint8_t* on, const uint8_t* highlight);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-
-protected:
-    KHlMarkerColours mColours;
-    KMarkerBox mMarker;
-    bool mLastState = false;
+    bool markerOn() const override { return isSelected(); }
 };
 
 // "KImgRadio param position last image": refused unless

@@ -68,8 +68,8 @@ bool KSwitch::onMouseUp(bool, bool, int, int)
 KHlSwitch::KHlSwitch(const KControlPlacement& placement, int paramIndex, int markerX, int markerY,
                      int markerW, int markerH, const uint8_t* off, const uint8_t* on,
                      const uint8_t* highlight)
-    : KSwitch(placement, paramIndex), mColours{off, on, highlight}, mMarker{markerX, markerY,
-                                                                            markerW, markerH}
+    : KHlMarked<KSwitch>(KMarkerBox{markerX, markerY, markerW, markerH},
+                         KHlMarkerColours{off, on, highlight}, placement, paramIndex)
 {
 }
 
@@ -78,20 +78,6 @@ KEditorControl* KHlSwitch::create(const KControlPlacement& placement, const KCon
     return new KHlSwitch(placement, args.param(0), args.integer(1), args.integer(2),
                          args.integer(3), args.integer(4), args.colour(5), args.colour(6),
                          args.colour(7));
-}
-
-bool KHlSwitch::needsDraw()
-{
-    // The state, not the value, is compared: bound to a continuous parameter
-    // the switch would otherwise repaint on every frame between 0 and 1.
-    return KEditorControl::needsDraw() || isOn() != mLastState;
-}
-
-void KHlSwitch::paint(KCanvas& canvas)
-{
-    const bool on = isOn();
-    paintHlMarker(canvas, mMarker, mColours, on, mPressed, mW, mH);
-    mLastState = on;
 }
 
 // ---- KImgSwitch -------------------------------------------------------------

@@ -45,7 +45,7 @@ protected:
 
 // "KHlSwitch param x y w h off on highlight": the marker in the box
 // (x, y, w, h) of the control.
-class KHlSwitch : public KSwitch
+class KHlSwitch : public KHlMarked<KSwitch>
 {
 public:
     KHlSwitch(const KControlPlacement& placement, int paramIndex, int markerX, int markerY,
@@ -53,13 +53,9 @@ public:
               const uint8_t* highlight);
     static KEditorControl* create(const KControlPlacement& placement, const KControlArgs& args);
 
-    bool needsDraw() override;
-    void paint(KCanvas& canvas) override;
-
-protected:
-    KHlMarkerColours mColours;
-    KMarkerBox mMarker;
-    bool mLastState = false;
+    // The state, not the value: bound to a continuous parameter the switch
+    // would otherwise repaint on every frame between 0 and 1.
+    bool markerOn() const override { return isOn(); }
 };
 
 // "KImgSwitch param image".
