@@ -9,11 +9,35 @@
 
 #include "vst/VstRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ZindraTool
 {
+
+// One block's channels for PluginHost::process: `count` channels of
+// `frames` samples each, and the array of channel pointers the entry takes.
+class BlockBuffers
+{
+public:
+    BlockBuffers(int count, int frames)
+        : mChannels(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(frames)))
+    {
+        for (auto& channel : mChannels)
+            mPointers.push_back(channel.data());
+    }
+
+    size_t size() const { return mChannels.size(); }
+    std::vector<float>& operator[](size_t c) { return mChannels[c]; }
+    float** pointers() { return mPointers.data(); }
+    const std::vector<std::vector<float>>& channels() const { return mChannels; }
+
+private:
+    std::vector<std::vector<float>> mChannels;
+    std::vector<float*> mPointers;
+};
 
 class PluginHost
 {

@@ -141,15 +141,8 @@ int runProcess(const Options& options)
     const int block = options.block;
 
     std::vector<std::vector<float>> fileBlock;
-    std::vector<std::vector<float>> in(static_cast<size_t>(std::max(inputs, 1)),
-                                       std::vector<float>(static_cast<size_t>(block)));
-    std::vector<std::vector<float>> out(static_cast<size_t>(outputs),
-                                        std::vector<float>(static_cast<size_t>(block)));
-    std::vector<float*> inPointers, outPointers;
-    for (auto& channel : in)
-        inPointers.push_back(channel.data());
-    for (auto& channel : out)
-        outPointers.push_back(channel.data());
+    BlockBuffers in(std::max(inputs, 1), block);
+    BlockBuffers out(outputs, block);
 
     ProgressBar progress("processing", toProcess, ProgressBar::stderrIsTerminal());
     int64_t position = 0; // frames processed
@@ -191,7 +184,7 @@ int runProcess(const Options& options)
 
         if (withMidi) host.sendEvents(feed.block(position, frames));
         host.setPosition(position);
-        host.process(inPointers.data(), outPointers.data(), frames);
+        host.process(in.pointers(), out.pointers(), frames);
 
         if (inputPitch)
         {
@@ -208,7 +201,7 @@ int runProcess(const Options& options)
         const int64_t keep = std::min<int64_t>(frames - first, total - emitted);
         if (keep > 0)
         {
-            if (!writer.write(out, first, keep, error)) return fail(error);
+            if (!writer.write(out.channels(), first, keep, error)) return fail(error);
             if (outputPitch) outputPitch->push(out[0].data() + first, static_cast<size_t>(keep));
             emitted += keep;
         }

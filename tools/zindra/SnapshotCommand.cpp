@@ -53,15 +53,8 @@ bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
     const int inputs = std::max(host.numInputs(), 1);
     const int fileChannels = reader.channels();
     std::vector<std::vector<float>> fileBlock;
-    std::vector<std::vector<float>> in(static_cast<size_t>(inputs),
-                                       std::vector<float>(static_cast<size_t>(block)));
-    std::vector<std::vector<float>> out(static_cast<size_t>(std::max(host.numOutputs(), 1)),
-                                        std::vector<float>(static_cast<size_t>(block)));
-    std::vector<float*> inPointers, outPointers;
-    for (auto& channel : in)
-        inPointers.push_back(channel.data());
-    for (auto& channel : out)
-        outPointers.push_back(channel.data());
+    BlockBuffers in(inputs, block);
+    BlockBuffers out(std::max(host.numOutputs(), 1), block);
 
     host.resume();
     int64_t position = 0;
@@ -78,7 +71,7 @@ bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
             for (int64_t i = 0; i < got; ++i)
                 in[c][i] = fileBlock[c % fileChannels][i];
         host.setPosition(position);
-        host.process(inPointers.data(), outPointers.data(), static_cast<VstInt32>(got));
+        host.process(in.pointers(), out.pointers(), static_cast<VstInt32>(got));
         position += got;
     }
     // Still resumed: suspending resets the effect, and with it the graph's history.
