@@ -38,6 +38,7 @@ EngineSettings sanitized(const EngineSettings& in)
     fix(s.vibratoRate, defaults.vibratoRate);
     fix(s.calibration, defaults.calibration);
     if (!(s.calibration > 0)) s.calibration = defaults.calibration;
+    if (s.detection != DetectionMode::Precise) s.detection = DetectionMode::Classic;
     return s;
 }
 
@@ -74,6 +75,8 @@ void CorrectionEngine::setSampleRate(double fs)
     mTracker.setSampleRate(fs);
     mVibratoLfo.init(fs);
     mShifter.setSampleRate(fs);
+    mPreciseTrack.setSampleRate(fs);
+    mPreciseShifter.setSampleRate(fs);
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
@@ -106,6 +109,8 @@ void CorrectionEngine::reset()
     std::fill(std::begin(mHeldNotes), std::end(mHeldNotes), 0);
     publishHeldNotes();
     mShifter.reset();
+    mPreciseTrack.reset();
+    mPreciseShifter.reset();
     mCorrection = 0;
     mPitchClass = kNoPitch;
     mLastSound = 0;
@@ -196,6 +201,7 @@ void CorrectionEngine::applySettings(const EngineSettings& settings)
     updateModulationTarget();
     mCalibration = s.calibration;
     mNoteEnabled = s.noteEnabled;
+    if (s.detection != mDetection) switchDetection(s.detection);
     // The map depends only on the final allowed set and threshold, so one
     // rebuild gives what a rebuild after every single change would.
     rebuildNoteMap();

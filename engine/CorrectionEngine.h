@@ -27,6 +27,8 @@
 #include "engine/PitchHistory.h"
 #include "engine/PitchShifter.h"
 #include "engine/PitchTracker.h"
+#include "engine/PreciseShifter.h"
+#include "engine/PreciseTrack.h"
 #include "engine/SampleHistory.h"
 #include "engine/SettingsMailbox.h"
 #include "engine/SineLfo.h"
@@ -43,7 +45,11 @@
 namespace Kovra
 {
 
-// How the tracker decides on a period.
+// How the pitch at the read point is found and the shift is spliced.
+// Classic: the tracker's published period at the time each sample arrived,
+// smoothed over 50 ms, and value-matched splices. Precise: the raw estimates
+// placed at their centres and read at the sample being played, and splices
+// at the best-matching lag under a crossfade (PreciseTrack, PreciseShifter).
 enum class DetectionMode : int
 {
     Classic = 0,
@@ -177,7 +183,14 @@ public:
     // The audio thread's own state (tests, diagnostics).
     const NoteMap& noteMap() const { return mNoteMap; }
     const PitchShifter& shifter() const { return mShifter; }
-    double readDelay() const { return mShifter.readDelay(); }
+    double readDelay() const
+    {
+        return mDetection == DetectionMode::Classic ? mShifter.readDelay()
+                                                    : mPreciseShifter.readDelay();
+    }
+    DetectionMode detection() const { return mDetection; }
+    const PreciseShifter& preciseShifter() const { return mPreciseShifter; }
+    const PreciseTrack& preciseTrack() const { return mPreciseTrack; }
     double correction() const { return mCorrection; }
     double modulation() const { return mModulation; }
     double pitchClass() const { return mPitchClass; }
@@ -218,6 +231,10 @@ private:
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
     [[gnu::always_inline]] inline void updatePitchClass(double period);
+    // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
+    double processPrecise(double x);
+    // Hands the read point over to the other detection's shifter.
+    void switchDetection(DetectionMode mode);
 
     // Histories of 100 ms, read at the shifter's delay: the input, and the
     // published period (0 = none) and smoothed pitch class (or -1) of each
@@ -239,6 +256,11 @@ private:
     PitchTracker mTracker;
     SineLfo mVibratoLfo;
     PitchShifter mShifter{mAudioHistory};
+    // The Precise detection's own state; the tracker, the histories and the
+    // correction are shared.
+    DetectionMode mDetection = DetectionMode::Classic;
+    PreciseTrack mPreciseTrack;
+    PreciseShifter mPreciseShifter{mAudioHistory};
 
     double mSampleRate = 0;
     double mCorrection = 0;      // semitones
@@ -343,6 +365,7 @@ inline double CorrectionEngine::lookupTarget(double p)
 inline double CorrectionEngine::process(double x)
 {
     if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
+    if (mDetection != DetectionMode::Classic) return processPrecise(x);
     // A non-finite sample would poison the tracker's filter and the
     // histories for good; it costs one sample of silence instead. The
     // magnitude's bits serve the silence check below as well.

@@ -1,0 +1,117 @@
+// Runs the correction engine over a raw mono float file, in either
+// detection, with the settings of a factory program: the sound benchmark
+// (bench/sound/run.py) drives both detections through this, independently
+// of any plug-in format.
+//
+//   zindra_render --detection classic|precise --program NAME --rate FS IN OUT [SPLICES]
+//
+// IN and OUT hold native 32-bit floats. SPLICES, when given, receives one
+// line per jump of the read point: the sample index, the delay before and
+// after, and whether a fade covers it (the tick study of the benchmark).
+
+#include "engine/CorrectionEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Kovra;
+
+namespace
+{
+constexpr std::array<bool, 12> kCMajor = {true,  false, true, true,  false, true,
+                                          false, true,  true, false, true,  false};
+
+bool programSettings(const std::string& name, EngineSettings& s)
+{
+    s = EngineSettings{};
+    if (name == "Subtle" || name == "Subtle C Major")
+    {
+        s.minFrequency = 80;
+        s.maxFrequency = 800;
+        s.amount = 90;
+        s.attack = 125;
+        s.release = 150;
+        if (name == "Subtle C Major") s.noteEnabled = kCMajor;
+        return true;
+    }
+    if (name == "Share the Pain" || name == "Snappy C Major")
+    {
+        s.speed = 2;
+        s.minFrequency = 80;
+        s.maxFrequency = 800;
+        s.amount = 100;
+        s.attack = 1;
+        s.release = 50;
+        if (name == "Snappy C Major") s.noteEnabled = kCMajor;
+        return true;
+    }
+    return false;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zindra_render --detection classic|precise --program NAME "
+                         "--rate FS IN OUT [SPLICES]\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string detection = "classic", program = "Share the Pain";
+    double rate = 44100;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string a = argv[i];
+        if (a == "--detection" && i + 1 < argc)
+            detection = argv[++i];
+        else if (a == "--program" && i + 1 < argc)
+            program = argv[++i];
+        else if (a == "--rate" && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else
+            files.push_back(a);
+    }
+    EngineSettings settings;
+    if (files.size() < 2 || !programSettings(program, settings) ||
+        (detection != "classic" && detection != "precise"))
+        return usage();
+    settings.detection = detection == "precise" ? DetectionMode::Precise : DetectionMode::Classic;
+
+    FILE* in = std::fopen(files[0].c_str(), "rb");
+    if (!in) return usage();
+    std::vector<float> x;
+    float buffer[4096];
+    for (size_t n; (n = std::fread(buffer, sizeof(float), 4096, in)) > 0;)
+        x.insert(x.end(), buffer, buffer + n);
+    std::fclose(in);
+
+    static CorrectionEngine engine;
+    engine.setSampleRate(rate);
+    engine.applySettings(settings);
+    FILE* splices = files.size() > 2 ? std::fopen(files[2].c_str(), "w") : nullptr;
+    std::vector<float> y(x.size());
+    double last = engine.readDelay();
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        y[n] = static_cast<float>(engine.process(x[n]));
+        const double d = engine.readDelay();
+        if (splices && std::fabs(d - last) > 1.5)
+        {
+            const bool fade = detection == "precise" ? engine.preciseShifter().fading()
+                                                     : engine.shifter().fadeGain() > 0;
+            std::fprintf(splices, "%zu %.4f %.4f %d\n", n, last, d, fade ? 1 : 0);
+        }
+        last = d;
+    }
+    if (splices) std::fclose(splices);
+    FILE* out = std::fopen(files[1].c_str(), "wb");
+    if (!out) return usage();
+    std::fwrite(y.data(), sizeof(float), y.size(), out);
+    std::fclose(out);
+    return 0;
+}

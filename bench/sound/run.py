@@ -1,0 +1,406 @@
+#!/usr/bin/python3
+"""The sound benchmark: how well each detection corrects a voice, graded by
+an outside pitch detector (aubio), beside x42-plugins' autotune ("fat1",
+through lv2file) as the reference.
+
+    bench/sound/run.py [--build build/default] [--out bench/sound/out]
+
+Needs the Debian packages python3-aubio, python3-numpy, python3-scipy,
+python3-matplotlib, lv2file and x42-plugins (scripts/packages.txt), and a
+build of the zindra_render target. Writes results.md (the table), one
+pitch plot per clip, and splices.md (where Classic's bursts come from).
+
+Material: a synthetic voice with a known pitch curve, made here (detuned
+notes, vibrato, drift, gaps, several vowels), at 44.1 and 48 kHz, corrected
+to C major with "Snappy C Major" (fat1 on the C major notes at full
+correction), and gently with "Subtle C Major".
+
+Figures per clip and corrector, over frames that aubio finds voiced in both
+the input and the output:
+  med, p90   distance of the output pitch to the nearest allowed note, cents
+  in5        share of frames within 5 cents of an allowed note
+  vib        residual vibrato: output against input depth in the 3-9 Hz band
+             of the pitch curve, over stretches on one note
+  odd        frames on a note that is neither the input's nearest (within
+             30 ms) nor the note held before
+  flips      output note changes per second while the input lies more than
+             30 cents from every allowed note (near a boundary)
+  burst      loudest 5 ms frame above 0.45 fs, output against input, dB
+  bursts/s   5 ms frames above 0.45 fs at least 10 dB above the input's, per
+             voiced second
+  level      output RMS against input RMS, dB
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+import aubio
+import numpy as np
+from scipy import signal
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+C_MAJOR = [0, 2, 4, 5, 7, 9, 11]  # pitch classes above C
+CHROMATIC = list(range(12))
+
+# ---------------------------------------------------------------------------
+# The synthetic voice
+
+
+VOWELS = {
+    "a": ((730, 80), (1090, 90), (2440, 120), (3400, 180)),
+    "o": ((500, 70), (850, 80), (2400, 120), (3300, 180)),
+    "e": ((530, 70), (1840, 100), (2480, 120), (3500, 180)),
+    "i": ((300, 60), (2250, 100), (2900, 140), (3500, 180)),
+    "u": ((320, 60), (800, 80), (2300, 120), (3200, 180)),
+}
+
+
+def synthetic_voice(fs, base_midi, seed):
+    """A sung line in C major: (signal, f0 per sample, 0 in gaps)."""
+    rng = np.random.default_rng(seed)
+    degrees = [0, 2, 4, 5, 7, 9, 11, 12]
+    notes = []
+    for k in range(18):
+        midi = base_midi + degrees[rng.integers(0, len(degrees))]
+        detune = rng.uniform(-45, 45)
+        length = rng.uniform(0.35, 0.9)
+        gap = rng.uniform(0.08, 0.3) if rng.random() < 0.4 else 0.0
+        notes.append((midi, detune, length, gap, "aoeiu"[k % 5]))
+    total = sum(n[2] + n[3] for n in notes) + 0.3
+    count = int(total * fs)
+    f0 = np.zeros(count)
+    amp = np.zeros(count)
+    vowel_of = np.full(count, -1)
+    t = 0.1
+    for index, (midi, detune, length, gap, vowel) in enumerate(notes):
+        a, b = int(t * fs), int((t + length) * fs)
+        tt = np.arange(b - a) / fs
+        rate = rng.uniform(5.0, 6.0)
+        depth = 12.0 * np.clip(tt / 0.25, 0, 1)  # vibrato grows in
+        drift = rng.uniform(-10, 10) * tt / length
+        scoop = -40 * np.exp(-tt / 0.04)
+        cents = detune + drift + scoop + depth * np.sin(2 * np.pi * rate * tt)
+        f0[a:b] = 440 * 2 ** ((midi - 69 + cents / 100) / 12)
+        env = np.minimum(1, np.minimum(tt / 0.03, (length - tt) / 0.04))
+        amp[a:b] = 0.3 * np.clip(env, 0, 1)
+        vowel_of[a:b] = index
+        t += length + gap
+    phase = 2 * np.pi * np.cumsum(f0) / fs
+    source = np.zeros(count)
+    top = np.maximum(f0, 1)
+    for k in range(1, 80):
+        alive = k * top < 0.45 * fs
+        if not alive.any():
+            break
+        source += np.where(alive, np.sin(k * phase) / k ** 1.2, 0)
+    source += 0.02 * rng.standard_normal(count)  # breath
+    out = np.zeros(count)
+    for index, (_, _, _, _, vowel) in enumerate(notes):
+        where = np.nonzero(vowel_of == index)[0]
+        if len(where) == 0:
+            continue
+        seg = source[where[0]: where[-1] + 1]
+        for fc, bw in VOWELS[vowel]:
+            r = np.exp(-np.pi * bw / fs)
+            th = 2 * np.pi * fc / fs
+            seg = signal.lfilter([1 - r], [1, -2 * r * np.cos(th), r * r], seg)
+        out[where[0]: where[-1] + 1] = seg
+    out *= amp
+    out *= 0.3 / max(1e-9, np.max(np.abs(out)))
+    return out.astype(np.float32), f0
+
+
+# ---------------------------------------------------------------------------
+# Running the correctors
+
+
+def run_zindra(build, x, fs, detection, program, splices=None):
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.f32"), os.path.join(tmp, "out.f32")
+        x.astype(np.float32).tofile(src)
+        cmd = [os.path.join(build, "bench", "zindra_render"), "--detection", detection,
+               "--program", program, "--rate", str(fs), src, dst]
+        if splices:
+            cmd.append(splices)
+        subprocess.run(cmd, check=True)
+        return np.fromfile(dst, dtype=np.float32)
+
+
+def run_fat1(x, fs, allowed):
+    """fat1 at full correction on the allowed notes (pitch classes above C)."""
+    import wave
+    with tempfile.TemporaryDirectory() as tmp:
+        src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
+        with wave.open(src, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(fs)
+            w.writeframes((np.clip(x, -1, 1) * 32767).astype("<i2").tobytes())
+        cmd = ["lv2file", "-i", src, "-o", dst, "-p", "corr:1.0", "-p", "mode:0"]
+        for k in range(12):
+            cmd += ["-p", "m%02d:%d" % (k, 1 if k in allowed else 0)]
+        cmd.append("http://gareus.org/oss/lv2/fat1")
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with wave.open(dst, "rb") as w:
+            width = w.getsampwidth()
+            raw = w.readframes(w.getnframes())
+            channels = w.getnchannels()
+        if width == 2:
+            y = np.frombuffer(raw, "<i2").astype(np.float32) / 32768
+        elif width == 4:
+            y = np.frombuffer(raw, "<i4").astype(np.float32) / 2 ** 31
+        else:
+            y = np.frombuffer(raw, np.uint8).astype(np.float32) / 128 - 1
+        return y.reshape(-1, channels)[:, 0]
+
+
+# ---------------------------------------------------------------------------
+# Grading
+
+
+def aubio_pitch(x, fs, hop):
+    """MIDI pitch per hop (nan where unvoiced) by aubio (YIN)."""
+    win = 4 * hop * 2
+    p = aubio.pitch("yinfast", win, hop, fs)
+    p.set_unit("midi")
+    p.set_tolerance(0.15)
+    p.set_silence(-45)
+    x = np.concatenate([x.astype(np.float32), np.zeros(win, np.float32)])
+    out = []
+    for k in range(0, len(x) - win, hop):
+        m = p(x[k: k + hop])[0]
+        c = p.get_confidence()
+        out.append(m if (m > 0 and c > 0.8) else np.nan)
+    return np.array(out)
+
+
+def lag_of(x, y, fs):
+    """Latency of y against x in samples (envelope cross-correlation)."""
+    def env(v):
+        return signal.resample_poly(np.abs(v[: 20 * fs]), 1, 32)
+    a, b = env(x), env(y)
+    n = min(len(a), len(b))
+    a, b = a[:n] - a[:n].mean(), b[:n] - b[:n].mean()
+    c = signal.correlate(b, a, mode="full", method="fft")
+    mid = len(a) - 1
+    window = int(0.2 * fs / 32)
+    k = np.argmax(c[mid: mid + window])
+    return k * 32
+
+
+def nearest_allowed(m, allowed):
+    """The nearest allowed MIDI note to each pitch (nan stays nan)."""
+    best = np.full_like(m, np.nan)
+    dist = np.full_like(m, np.inf)
+    for pc in allowed:
+        # Notes of pitch class pc (C = 0) nearest to m.
+        n = np.round((m - (60 + pc)) / 12) * 12 + 60 + pc
+        d = np.abs(m - n)
+        better = d < dist
+        best = np.where(better, n, best)
+        dist = np.where(better, d, dist)
+    return best
+
+
+def band_depth(curve, frame_rate, stretches):
+    """RMS of the 3-9 Hz band of a pitch curve (cents) over stretches."""
+    sos = signal.butter(2, [3, 9], btype="bandpass", fs=frame_rate, output="sos")
+    total, count = 0.0, 0
+    edge = int(0.06 * frame_rate)
+    for a, b in stretches:
+        seg = curve[a + edge: b - edge]
+        if len(seg) < 30 or np.isnan(seg).any():
+            continue
+        v = signal.sosfiltfilt(sos, seg - seg.mean())
+        trim = int(0.05 * frame_rate)
+        v = v[trim: len(v) - trim]
+        total += float(np.sum(v * v))
+        count += len(v)
+    return np.sqrt(total / count) if count else np.nan
+
+
+def hf_frames(x, fs):
+    """Energy above 0.45 fs per 5 ms frame, dB."""
+    sos = signal.ellip(8, 0.5, 80, 0.45 * fs, btype="highpass", fs=fs, output="sos")
+    h = signal.sosfilt(sos, x.astype(np.float64))
+    n = int(0.005 * fs)
+    k = len(h) // n
+    e = np.mean(h[: k * n].reshape(k, n) ** 2, axis=1)
+    return 10 * np.log10(e + 1e-20)
+
+
+def grade(x, y, fs, allowed, hop):
+    lag = lag_of(x, y, fs)
+    y = y[lag:]
+    n = min(len(x), len(y))
+    x, y = x[:n], y[:n]
+    mi, mo = aubio_pitch(x, fs, hop), aubio_pitch(y, fs, hop)
+    k = min(len(mi), len(mo))
+    mi, mo = mi[:k], mo[:k]
+    frame_rate = fs / hop
+    voiced = ~np.isnan(mi) & ~np.isnan(mo) & (np.abs(mo - mi) < 2.5)
+    no = nearest_allowed(mo, allowed)
+    ni = nearest_allowed(mi, allowed)
+    err = np.abs(mo - no) * 100
+    e = err[voiced]
+    r = {"lag": lag}
+    r["med"] = float(np.median(e))
+    r["p90"] = float(np.percentile(e, 90))
+    r["in5"] = float(np.mean(e < 5) * 100)
+
+    # Stretches on one input note and one output note, at least 400 ms,
+    # voiced throughout; their first and last 60 ms do not count.
+    stretches = []
+    start = None
+    for i in range(k + 1):
+        ok = i < k and voiced[i] and (start is None or (ni[i] == ni[start] and no[i] == no[start]))
+        if ok and start is None:
+            start = i
+        elif not ok and start is not None:
+            if i - start >= 0.4 * frame_rate:
+                stretches.append((start, i))
+            start = i if (i < k and voiced[i]) else None
+    din = band_depth(mi * 100, frame_rate, stretches)
+    dout = band_depth(mo * 100, frame_rate, stretches)
+    r["vib"] = float(dout / din) if din > 0 else np.nan
+
+    # Notes neither sung (input's nearest within 30 ms) nor held before.
+    reach = max(1, int(0.03 * frame_rate))
+    odd = 0
+    held = np.nan
+    for i in np.nonzero(voiced)[0]:
+        sung = ni[max(0, i - reach): i + reach + 1]
+        if no[i] in sung or no[i] == held:
+            held = no[i]
+        else:
+            odd += 1
+    r["odd"] = float(odd / max(1, voiced.sum()) * 100)
+
+    # Output note flips while the input hovers near a boundary.
+    near = voiced & (np.abs(mi - ni) * 100 > 30)
+    flips = 0
+    for i in range(1, k):
+        if near[i] and near[i - 1] and no[i] != no[i - 1]:
+            flips += 1
+    seconds = near.sum() / frame_rate
+    r["flips"] = float(flips / seconds) if seconds > 0.5 else 0.0
+
+    hx, hy = hf_frames(x, fs), hf_frames(y, fs)
+    r["burst"] = float(np.max(hy) - np.max(hx))
+    voiced_s = voiced.sum() / frame_rate
+    r["bursts"] = float(np.sum((hy > hx + 10) & (hy > -90)) / max(voiced_s, 1e-9))
+    r["level"] = float(10 * np.log10(np.mean(y ** 2) / np.mean(x ** 2)))
+    r["curves"] = (mi, mo, frame_rate)
+    return r
+
+
+# ---------------------------------------------------------------------------
+
+
+def splice_study(build, x, fs, program, out_md):
+    """Where Classic's bursts come from: HF energy near each splice."""
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "splices.txt")
+        y = run_zindra(build, x, fs, "classic", program, log)
+        rows = np.loadtxt(log, ndmin=2) if os.path.getsize(log) else np.zeros((0, 4))
+    hx, hy = hf_frames(x, fs), hf_frames(y, fs)
+    n = int(0.005 * fs)
+    lag = int(0.01 * fs + 1)
+    burst = (hy > np.roll(hx, lag // n) + 10) & (hy > -90)
+    at_splice = np.zeros(len(hy), bool)
+    kinds = {"jump": 0, "fade": 0}
+    with_burst = {"jump": 0, "fade": 0}
+    for s, before, after, fade in rows:
+        f = int(s) // n
+        kind = "fade" if fade else "jump"
+        kinds[kind] += 1
+        window = slice(max(0, f - 1), f + 2)
+        at_splice[window] = True
+        if burst[window].any():
+            with_burst[kind] += 1
+    total = int(burst.sum())
+    near = int((burst & at_splice).sum())
+    with open(out_md, "a") as f:
+        f.write("| %s | %d | %d | %d | %d | %d | %d |\n" % (
+            program, kinds["jump"], with_burst["jump"], kinds["fade"], with_burst["fade"],
+            total, near))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
+    ap.add_argument("--out", default=os.path.join(HERE, "out"))
+    ap.add_argument("--no-fat1", action="store_true")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    clips = []
+    for fs, base, seed in ((44100, 48, 1), (48000, 60, 2), (44100, 60, 3), (48000, 48, 4)):
+        x, _ = synthetic_voice(fs, base, seed)
+        clips.append(("synth-%dk-%d" % (fs // 1000, base), x, fs, C_MAJOR))
+
+    rows = []
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    splice_md = os.path.join(args.out, "splices.md")
+    with open(splice_md, "w") as f:
+        f.write("| program | splices | with burst | hard-limit fades | with burst | "
+                "bursts | bursts at a splice |\n|---|---|---|---|---|---|---|\n")
+    for name, x, fs, allowed in clips:
+        hop = 256 if fs < 46000 else 256
+        runs = [("classic", "Snappy C Major"), ("precise", "Snappy C Major"),
+                ("classic", "Subtle C Major"), ("precise", "Subtle C Major")]
+        results = {}
+        for detection, program in runs:
+            y = run_zindra(args.build, x, fs, detection, program)
+            results["%s %s" % (detection, program)] = grade(x, y, fs, allowed, hop)
+        if not args.no_fat1:
+            results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop)
+        inp = grade(x, x, fs, allowed, hop)
+        results = {"input": inp, **results}
+        splice_study(args.build, x, fs, "Snappy C Major", splice_md)
+        for label, r in results.items():
+            rows.append((name, label, r))
+        # The pitch plot of the same phrase in both detections.
+        mi, _, frame_rate = inp["curves"]
+        t = np.arange(len(mi)) / frame_rate
+        plt.figure(figsize=(11, 4))
+        plt.plot(t, mi, color="0.6", lw=1, label="input")
+        for label, colour in (("classic Snappy C Major", "tab:red"),
+                              ("precise Snappy C Major", "tab:blue"), ("fat1", "tab:green")):
+            if label in results:
+                mo = results[label]["curves"][1]
+                plt.plot(t[: len(mo)], mo[: len(t)], color=colour, lw=1, label=label)
+        lo, hi = np.nanmin(mi) - 1, np.nanmax(mi) + 1
+        for m in range(int(lo), int(hi) + 1):
+            if m % 12 in allowed:
+                plt.axhline(m, color="0.9", lw=0.5, zorder=0)
+        plt.ylim(lo, hi)
+        plt.xlabel("s")
+        plt.ylabel("MIDI note (aubio)")
+        plt.title(name)
+        plt.legend(loc="upper right", fontsize=8)
+        plt.tight_layout()
+        plt.savefig(os.path.join(args.out, name + ".png"), dpi=90)
+        plt.close()
+
+    with open(os.path.join(args.out, "results.md"), "w") as f:
+        f.write("| clip | corrector | med ¢ | p90 ¢ | within 5 ¢ % | vib | odd % | "
+                "flips/s | burst dB | bursts/s | level dB |\n")
+        f.write("|---|---|---|---|---|---|---|---|---|---|---|\n")
+        for name, label, r in rows:
+            f.write("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.1f | %.2f | %.2f |\n" % (
+                name, label, r["med"], r["p90"], r["in5"], r["vib"], r["odd"], r["flips"],
+                r["burst"], r["bursts"], r["level"]))
+    print(open(os.path.join(args.out, "results.md")).read())
+    print(open(splice_md).read())
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,118 @@
+// The Precise detection's sample path. It shares the tracker's analysis,
+// the input history, the note map and the correction and modulation
+// followers with the Classic path; what differs is where the pitch comes
+// from (PreciseTrack: the raw estimates placed at their centres, read at the
+// sample being played, not smoothed over 50 ms) and how the shifter
+// splices (PreciseShifter).
+
+#include "engine/CorrectionEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kovra
+{
+
+void CorrectionEngine::switchDetection(DetectionMode mode)
+{
+    // The read point carries over, so the output goes on without a jump;
+    // each detection's own state starts afresh.
+    if (mode == DetectionMode::Precise)
+    {
+        mPreciseTrack.reset();
+        mPreciseShifter.setReadDelay(mShifter.readDelay());
+    }
+    else
+    {
+        std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+        mShifter.setReadDelay(mPreciseShifter.readDelay());
+    }
+    mPitchClass = kNoPitch;
+    mDetection = mode;
+}
+
+double CorrectionEngine::processPrecise(double x)
+{
+    uint64_t magnitude = magnitudeBits(x);
+    if (!(magnitude < kInfinityBits)) [[unlikely]]
+    {
+        x = 0;
+        magnitude = 0;
+    }
+
+    mTracker.process(x);
+    mAudioHistory.push(x);
+    const int64_t now = mTracker.now(); // this sample's time
+    mPreciseTrack.advance(now, mTracker.estimate(), mCalibration);
+    if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
+    mVibratoLfo.advance();
+
+    // The pitch of the sample being played: the one at the read delay.
+    const double delay = mPreciseShifter.readDelay();
+    const PreciseTrack::Point point = mPreciseTrack.at(now - static_cast<int64_t>(delay + 0.5));
+    const double readPeriod = point.mPeriod;
+
+    if (readPeriod <= mNoPitchUpTo)
+    {
+        const double nominal = mPreciseShifter.nominalDelay();
+        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
+        {
+            // The whole delay line holds silence: return to rest unheard.
+            mPreciseShifter.setReadDelay(nominal);
+            mCorrection = 0;
+            mModulation = 0;
+            mLastSound = now;
+        }
+        else
+        {
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
+        }
+        if (mZoneIndex != -1)
+        {
+            mZoneIndex = -1;
+            updateKeptZone();
+        }
+        mPitchClass = kNoPitch;
+        if (now >= mGraphDueAt) recordGraph(kNoPitch);
+    }
+    else
+    {
+        double p = point.mSemitones - 12 * std::floor(point.mSemitones / 12);
+        if (!(p < 12)) [[unlikely]]
+            p = 0;
+        mPitchClass = p;
+        if (mKept.contains(p))
+        {
+            // Still in the zone used last, within the note map's hysteresis:
+            // the note being held.
+            pullTowards(mKept.targetFor(p), p);
+        }
+        else
+        {
+            const double target = lookupTarget(p);
+            if (target == kNoTarget)
+                mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            else
+                pullTowards(target, p);
+        }
+        const double modulationTarget =
+            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
+                       : mBendOnly;
+        mModulation += (modulationTarget - mModulation) * mModulationCoef + kAntiDenormal;
+        if (now >= mGraphDueAt) recordGraph(p);
+    }
+
+    // The drift of the read delay per sample, held inside one sample either
+    // way as in the Classic path.
+    const double s = (mCorrection + mModulation) / 12;
+    double step = 1 - exp2Polynomial(s);
+    step = std::clamp(step, -1.0, 1.0);
+
+    const double y = mPreciseShifter.render(step);
+    mPreciseShifter.adjustDelay(readPeriod, step);
+    mOutput = y;
+    return y;
+}
+
+} // namespace Kovra

@@ -1,0 +1,178 @@
+#include "engine/PreciseTrack.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kovra
+{
+
+namespace
+{
+// A quarter tone, 2^(1/24): two estimates closer than this agree.
+constexpr double kQuarterTone = 1.029302236643492;
+
+bool agree(double a, double b)
+{
+    return std::max(a, b) < kQuarterTone * std::min(a, b);
+}
+
+std::int64_t rounded(double v)
+{
+    return static_cast<std::int64_t>(v + 0.5);
+}
+} // namespace
+
+void PreciseTrack::setSampleRate(double fs)
+{
+    mSampleRate = fs;
+    // Reads reach 0.1 fs + 1 samples back; a run may start two of the
+    // longest periods before the newest input.
+    const auto needed = static_cast<std::int64_t>(0.1 * fs + 2 * fs / 15 + 16);
+    std::int64_t slots = 1;
+    while (slots < needed)
+        slots *= 2;
+    mCurve = std::make_unique<Point[]>(static_cast<std::size_t>(slots));
+    mMask = slots - 1;
+    reset();
+}
+
+void PreciseTrack::reset()
+{
+    std::fill_n(mCurve.get(), mMask + 1, Point{0, 0});
+    mFilledTo = -1;
+    mLastTime = -1;
+    mLastPeriod = 0;
+    mLastSemitones = 0;
+    mRecentCount = 0;
+    mRunLength = 0;
+    mRunEndsAfter = 0;
+    mHold = {0, 0};
+}
+
+void PreciseTrack::addEstimate(std::int64_t now, double period, double calibration)
+{
+    if (mRunLength > 0 && now > mRunEndsAfter) endRun();
+    const Estimate e{now, period, 12 * std::log2(mSampleRate / period / calibration)};
+    // A run goes on while estimates come at least every three periods.
+    mRunEndsAfter = now + rounded(3 * period + 0.002 * mSampleRate);
+
+    if (mRunLength == 0)
+    {
+        mRecent[0] = e;
+        mRecentCount = 1;
+        mRunLength = 1;
+        mHold = {0, 0}; // not confirmed yet
+        return;
+    }
+    if (mRunLength == 1)
+    {
+        const Estimate first = mRecent[0];
+        if (!agree(first.mPeriod, e.mPeriod))
+        {
+            // The first one was unsettled: this one may start the run.
+            mRecent[0] = e;
+            return;
+        }
+        // The run starts where its first estimate's span starts.
+        const std::int64_t start =
+            std::max(first.mTime - rounded(2 * first.mPeriod), mFilledTo + 1);
+        clearUpTo(start);
+        fill(start, first.mTime - rounded(first.mPeriod), first.mPeriod, first.mSemitones);
+        mRecent[1] = e;
+        mRecentCount = 2;
+        mRunLength = 2;
+        mHold = {e.mPeriod, e.mSemitones};
+        return;
+    }
+
+    if (mRecentCount == 3)
+    {
+        mRecent[0] = mRecent[1];
+        mRecent[1] = mRecent[2];
+        mRecentCount = 2;
+    }
+    mRecent[mRecentCount++] = e;
+    ++mRunLength;
+
+    // The median of the three replaces the middle one.
+    const Estimate& a = mRecent[0];
+    const Estimate& b = mRecent[1];
+    const Estimate& c = mRecent[2];
+    const Estimate* m = &b;
+    if ((a.mPeriod <= b.mPeriod) == (b.mPeriod <= c.mPeriod))
+        m = &b;
+    else if ((b.mPeriod <= a.mPeriod) == (a.mPeriod <= c.mPeriod))
+        m = &a;
+    else
+        m = &c;
+    place(b.mTime - rounded(b.mPeriod), m->mPeriod, m->mSemitones);
+    if (agree(b.mPeriod, c.mPeriod))
+        mHold = {c.mPeriod, c.mSemitones};
+    else
+        mHold = {m->mPeriod, m->mSemitones};
+}
+
+void PreciseTrack::endRun()
+{
+    // The newest estimate was waiting for a neighbour: it is placed as it
+    // is when it agrees with the one before, and the run lasts to the end of
+    // its span.
+    if (mRunLength >= 2)
+    {
+        const Estimate& last = mRecent[mRecentCount - 1];
+        const Estimate& before = mRecent[mRecentCount - 2];
+        double period = last.mPeriod, semitones = last.mSemitones;
+        if (!agree(last.mPeriod, before.mPeriod))
+        {
+            period = mLastPeriod;
+            semitones = mLastSemitones;
+        }
+        place(last.mTime - rounded(last.mPeriod), period, semitones);
+        if (last.mTime > mFilledTo) fill(mFilledTo + 1, last.mTime, period, semitones);
+    }
+    mRunLength = 0;
+    mRecentCount = 0;
+    mHold = {0, 0};
+}
+
+void PreciseTrack::place(std::int64_t c, double period, double semitones)
+{
+    // A centre that does not move on (a period that grew by half or more
+    // within half a period) adds nothing.
+    if (c <= mLastTime) return;
+    const std::int64_t span = c - mLastTime;
+    const std::int64_t from = std::max(mLastTime + 1, c - mMask);
+    const double p0 = mLastPeriod, s0 = mLastSemitones;
+    const double dp = (period - p0) / static_cast<double>(span);
+    const double ds = (semitones - s0) / static_cast<double>(span);
+    for (std::int64_t t = from; t <= c; ++t)
+    {
+        const auto k = static_cast<double>(t - mLastTime);
+        mCurve[static_cast<std::size_t>(t & mMask)] = {p0 + dp * k, s0 + ds * k};
+    }
+    mFilledTo = c;
+    mLastTime = c;
+    mLastPeriod = period;
+    mLastSemitones = semitones;
+}
+
+void PreciseTrack::clearUpTo(std::int64_t t)
+{
+    fill(std::max(mFilledTo + 1, t - 1 - mMask), t - 1, 0, 0);
+}
+
+void PreciseTrack::fill(std::int64_t from, std::int64_t to, double period, double semitones)
+{
+    from = std::max(from, to - mMask);
+    for (std::int64_t t = from; t <= to; ++t)
+        mCurve[static_cast<std::size_t>(t & mMask)] = {period, semitones};
+    if (to > mFilledTo)
+    {
+        mFilledTo = to;
+        mLastTime = to;
+        mLastPeriod = period;
+        mLastSemitones = semitones;
+    }
+}
+
+} // namespace Kovra

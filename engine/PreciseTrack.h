@@ -1,0 +1,108 @@
+#pragma once
+// The pitch curve of the Precise detection: the tracker's raw period
+// estimates placed where they belong in time, so that the pitch read at the
+// shifter's read point is the pitch around that point.
+//
+// An estimate found at sample time t rests on the two periods before t, so
+// it describes the voice at t - period, its centre. The shifter plays the
+// input some 10 ms late, which is about as late as that centre: the curve
+// is read at the very sample being played, not at the newest input.
+//
+// Each estimate is checked against its neighbours before it is placed: the
+// median of three consecutive estimates of a run replaces the middle one (a
+// lone octave or fifth error never reaches the curve), and a run only
+// begins once two consecutive estimates agree within a quarter tone (an
+// onset's first, unsettled estimate is not used). A run starts at the start
+// of its first estimate's span and lasts to the end of its last one's;
+// between placed estimates the curve is interpolated in semitones. Where the
+// read point is newer than the placed curve, the newest estimate that agrees
+// with the one before holds.
+//
+// Audio thread only. setSampleRate() allocates; everything else is
+// allocation-free.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace Kovra
+{
+
+class PreciseTrack
+{
+public:
+    // The curve at one sample: the period (samples, 0 = no pitch) and the
+    // pitch in semitones above the calibration A (any octave).
+    struct Point
+    {
+        double mPeriod;
+        double mSemitones;
+    };
+
+    PreciseTrack() = default;
+    PreciseTrack(const PreciseTrack&) = delete;
+    PreciseTrack& operator=(const PreciseTrack&) = delete;
+
+    // Sizes the curve for reads up to 0.1 fs + 1 samples back and estimates
+    // of periods up to fs / 15; then reset().
+    void setSampleRate(double fs);
+    // No pitch anywhere, no run.
+    void reset();
+
+    // One sample: now is the time of the newest input sample (the tracker's
+    // clock), estimate the raw period found at it (0 = none), calibration
+    // the A in Hz.
+    void advance(std::int64_t now, double estimate, double calibration)
+    {
+        if (estimate > 0)
+            addEstimate(now, estimate, calibration);
+        else if (mRunLength > 0 && now > mRunEndsAfter) [[unlikely]]
+            endRun();
+    }
+
+    // The curve at sample time t (t <= the newest time given to advance()).
+    Point at(std::int64_t t) const
+    {
+        if (t <= mFilledTo) return mCurve[static_cast<std::size_t>(t & mMask)];
+        if (mRunLength > 0) return mHold;
+        return {0, 0};
+    }
+
+    // Time of the newest placed sample of the curve.
+    std::int64_t filledTo() const { return mFilledTo; }
+
+private:
+    struct Estimate
+    {
+        std::int64_t mTime;
+        double mPeriod;
+        double mSemitones;
+    };
+
+    void addEstimate(std::int64_t now, double period, double calibration);
+    // Places value v at time c, interpolating from the last placed point.
+    void place(std::int64_t c, double period, double semitones);
+    // Writes no-pitch from the end of the curve up to time t (exclusive).
+    void clearUpTo(std::int64_t t);
+    // Fills the curve with one value over [from, to].
+    void fill(std::int64_t from, std::int64_t to, double period, double semitones);
+    void endRun();
+
+    double mSampleRate = 0;
+    std::unique_ptr<Point[]> mCurve;
+    std::int64_t mMask = 0; // slots - 1, a power of two minus one
+    std::int64_t mFilledTo = -1;
+    // The last placed point, the start of interpolation.
+    std::int64_t mLastTime = -1;
+    double mLastPeriod = 0;
+    double mLastSemitones = 0;
+    // The newest three estimates of the current run (mRecent[2] newest) and
+    // their number, up to 3; mRunLength counts the whole run.
+    Estimate mRecent[3] = {};
+    int mRecentCount = 0;
+    std::int64_t mRunLength = 0;
+    std::int64_t mRunEndsAfter = 0; // no estimate by this time ends the run
+    Point mHold = {0, 0};
+};
+
+} // namespace Kovra
