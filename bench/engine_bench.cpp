@@ -1,6 +1,7 @@
 // The correction engine's cost per sample: the voice-like phrase at 44.1 and
 // 96 kHz (tracking, correction towards C major, splices and fades), and
-// silence at 44.1 kHz. Counters: ns_per_sample (the budget is 25 ns at
+// silence at 44.1 kHz, each in both detections (0 Classic, 1 Precise: its
+// cost is to stay within 1.5 times Classic's). Counters: ns_per_sample (the budget is 25 ns at
 // 44.1 kHz on one core) and realtime_factor (seconds of audio per second of
 // processing, one core).
 //
@@ -31,6 +32,7 @@ void enginePerSample(benchmark::State& state)
 {
     const auto kind = static_cast<Signal>(state.range(0));
     const auto fs = static_cast<double>(state.range(1));
+    const auto detection = static_cast<Kovra::DetectionMode>(state.range(2));
     std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
     if (kind == kSilence) input.assign(input.size(), 0.0);
 
@@ -38,6 +40,7 @@ void enginePerSample(benchmark::State& state)
     engine.setSampleRate(fs);
     EngineSettings s;
     s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    s.detection = detection;
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
@@ -60,10 +63,13 @@ void enginePerSample(benchmark::State& state)
 } // namespace
 
 BENCHMARK(enginePerSample)
-    ->ArgNames({"signal", "rate"})
-    ->Args({kVoice, 44100})
-    ->Args({kVoice, 96000})
-    ->Args({kSilence, 44100})
+    ->ArgNames({"signal", "rate", "detection"})
+    ->Args({kVoice, 44100, 0})
+    ->Args({kVoice, 44100, 1})
+    ->Args({kVoice, 96000, 0})
+    ->Args({kVoice, 96000, 1})
+    ->Args({kSilence, 44100, 0})
+    ->Args({kSilence, 44100, 1})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -48,8 +48,13 @@ double CorrectionEngine::processPrecise(double x)
     mVibratoLfo.advance();
 
     // The pitch of the sample being played: the one at the read delay.
+    // The rounded delay changes only every few dozen samples: it is the
+    // stored one, not one worked out from the delay, so that the lookup
+    // need not wait for the last sample's chain of arithmetic.
     const double delay = mPreciseShifter.readDelay();
-    const PreciseTrack::Point point = mPreciseTrack.at(now - static_cast<int64_t>(delay + 0.5));
+    int64_t back = mPreciseShifter.roundedDelay();
+    opaque(back);
+    const PreciseTrack::Point point = mPreciseTrack.at(now - back);
     const double readPeriod = point.mPeriod;
 
     if (readPeriod <= mNoPitchUpTo)
@@ -78,9 +83,7 @@ double CorrectionEngine::processPrecise(double x)
     }
     else
     {
-        double p = point.mSemitones - 12 * std::floor(point.mSemitones / 12);
-        if (!(p < 12)) [[unlikely]]
-            p = 0;
+        const double p = point.mPitchClass;
         mPitchClass = p;
         if (mKept.contains(p))
         {
@@ -107,7 +110,10 @@ double CorrectionEngine::processPrecise(double x)
     // way as in the Classic path.
     const double s = (mCorrection + mModulation) / 12;
     double step = 1 - exp2Polynomial(s);
-    step = std::clamp(step, -1.0, 1.0);
+    if (!(step >= -1.0)) [[unlikely]]
+        step = -1.0;
+    else if (step > 1.0) [[unlikely]]
+        step = 1.0;
 
     const double y = mPreciseShifter.render(step);
     mPreciseShifter.adjustDelay(readPeriod, step);

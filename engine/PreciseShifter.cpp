@@ -31,6 +31,7 @@ void PreciseShifter::setSampleRate(double fs)
 void PreciseShifter::reset()
 {
     mReadDelay = mNominalDelay;
+    updateRounded(mReadDelay);
     mFadeDelay = mNominalDelay;
     mFadeIn = 0;
     mFading = false;
@@ -135,6 +136,7 @@ void PreciseShifter::startFade(double oldDelay, double newDelay)
 {
     mFadeDelay = oldDelay;
     mReadDelay = newDelay;
+    updateRounded(newDelay);
     mFadeIn = 0;
     mFading = true;
 }

@@ -16,6 +16,7 @@
 // Audio thread only. It reads the correction engine's input history and
 // owns nothing else; nothing allocates.
 
+#include "engine/DspMath.h"
 #include "engine/SampleHistory.h"
 
 #include <algorithm>
@@ -41,8 +42,26 @@ public:
     // mixed with the fading voice while a fade runs.
     double render(double step)
     {
-        mReadDelay += step;
-        double y = mAudio.readCubic(mReadDelay);
+        const double d = mReadDelay + step;
+        mReadDelay = d;
+        // As in the Classic shifter, the read point's whole sample is taken
+        // from the last sample's and checked afterwards, so that only the
+        // fraction waits for the new delay; the same goes for the delay
+        // rounded, the sample whose pitch the engine reads next.
+        double whole = mReadWholeValue;
+        const double* p = mAudio.newest() - mReadWhole;
+        opaque(p);
+        opaque(whole);
+        if (static_cast<std::int64_t>(d) != mReadWhole) [[unlikely]]
+        {
+            mReadWhole = static_cast<std::int64_t>(d);
+            mReadWholeValue = static_cast<double>(mReadWhole);
+            whole = mReadWholeValue;
+            p = mAudio.newest() - mReadWhole;
+        }
+        if (!(d >= mRoundedLow && d < mRoundedHigh)) [[unlikely]]
+            updateRounded(d);
+        double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
         if (mFading) [[unlikely]]
         {
             mFadeDelay += step;
@@ -84,7 +103,11 @@ public:
     {
         mReadDelay = d;
         mFading = false;
+        updateRounded(d);
     }
+    // The read delay rounded to a whole sample (halves up), as of the last
+    // render() or move.
+    std::int64_t roundedDelay() const { return mRounded; }
     double nominalDelay() const { return mNominalDelay; }
     bool fading() const { return mFading; }
     // The match of the last splice's two voices, -1 ... 1.
@@ -97,6 +120,12 @@ private:
     void splice(double period, double jump);
     void forcedJump(double period, bool tooNew);
     void startFade(double oldDelay, double newDelay);
+    void updateRounded(double d)
+    {
+        mRounded = static_cast<std::int64_t>(d + 0.5);
+        mRoundedLow = static_cast<double>(mRounded) - 0.5;
+        mRoundedHigh = static_cast<double>(mRounded) + 0.5;
+    }
 
     const SampleHistory& mAudio;
     double mReadDelay = 0;
@@ -113,6 +142,11 @@ private:
     std::int64_t mWindowMin = 0;
     std::int64_t mWindowMax = 0;
     double mLastMatch = 0;
+    std::int64_t mReadWhole = 0; // trunc(readDelay) as of the last render
+    double mReadWholeValue = 0;  // the same as a double
+    std::int64_t mRounded = 0;   // readDelay rounded, and the delays that round to it
+    double mRoundedLow = 0;
+    double mRoundedHigh = 0;
 };
 
 } // namespace Kovra

@@ -148,7 +148,7 @@ void PreciseTrack::place(std::int64_t c, double period, double semitones)
     for (std::int64_t t = from; t <= c; ++t)
     {
         const auto k = static_cast<double>(t - mLastTime);
-        mCurve[static_cast<std::size_t>(t & mMask)] = {p0 + dp * k, s0 + ds * k};
+        mCurve[static_cast<std::size_t>(t & mMask)] = {p0 + dp * k, pitchClassOf(s0 + ds * k)};
     }
     mFilledTo = c;
     mLastTime = c;
@@ -164,8 +164,9 @@ void PreciseTrack::clearUpTo(std::int64_t t)
 void PreciseTrack::fill(std::int64_t from, std::int64_t to, double period, double semitones)
 {
     from = std::max(from, to - mMask);
+    const Point point = {period, pitchClassOf(semitones)};
     for (std::int64_t t = from; t <= to; ++t)
-        mCurve[static_cast<std::size_t>(t & mMask)] = {period, semitones};
+        mCurve[static_cast<std::size_t>(t & mMask)] = point;
     if (to > mFilledTo)
     {
         mFilledTo = to;

@@ -32,11 +32,11 @@ class PreciseTrack
 {
 public:
     // The curve at one sample: the period (samples, 0 = no pitch) and the
-    // pitch in semitones above the calibration A (any octave).
+    // pitch class (semitones above the calibration A, in [0, 12)).
     struct Point
     {
         double mPeriod;
-        double mSemitones;
+        double mPitchClass;
     };
 
     PreciseTrack() = default;
@@ -64,14 +64,27 @@ public:
     Point at(std::int64_t t) const
     {
         if (t <= mFilledTo) return mCurve[static_cast<std::size_t>(t & mMask)];
-        if (mRunLength > 0) return mHold;
+        if (mRunLength > 0) return {mHold.mPeriod, pitchClassOf(mHold.mSemitones)};
         return {0, 0};
     }
 
     // Time of the newest placed sample of the curve.
     std::int64_t filledTo() const { return mFilledTo; }
 
+    // Semitones above A in any octave to [0, 12).
+    static double pitchClassOf(double semitones)
+    {
+        const double p = semitones - 12 * std::floor(semitones / 12);
+        return p < 12 ? p : 0;
+    }
+
 private:
+    // A point of the curve before the octave is folded away.
+    struct Unfolded
+    {
+        double mPeriod;
+        double mSemitones;
+    };
     struct Estimate
     {
         std::int64_t mTime;
@@ -102,7 +115,7 @@ private:
     int mRecentCount = 0;
     std::int64_t mRunLength = 0;
     std::int64_t mRunEndsAfter = 0; // no estimate by this time ends the run
-    Point mHold = {0, 0};
+    Unfolded mHold = {0, 0};
 };
 
 } // namespace Kovra
