@@ -13,7 +13,11 @@ pitch plot per clip, and splices.md (where Classic's bursts come from).
 Material: a synthetic voice with a known pitch curve, made here (detuned
 notes, vibrato, drift, gaps, several vowels), at 44.1 and 48 kHz, corrected
 to C major with "Snappy C Major" (fat1 on the C major notes at full
-correction), and gently with "Subtle C Major".
+correction), and gently with "Subtle C Major". Real monophonic recordings
+with their own onsets, noise and room: the solo instrument samples of
+Debian's lmms-common (GPL-2+), fetched at run time with apt-get download
+and checked against their checksum, corrected chromatically with "Share
+the Pain" (fat1 on all notes) and "Subtle".
 
 Figures per clip and corrector, over frames that aubio finds voiced in both
 the input and the output:
@@ -188,7 +192,7 @@ def lag_of(x, y, fs):
     a, b = a[:n] - a[:n].mean(), b[:n] - b[:n].mean()
     c = signal.correlate(b, a, mode="full", method="fft")
     mid = len(a) - 1
-    window = int(0.2 * fs / 32)
+    window = int(0.05 * fs / 32)
     k = np.argmax(c[mid: mid + window])
     return k * 32
 
@@ -234,8 +238,11 @@ def hf_frames(x, fs):
     return 10 * np.log10(e + 1e-20)
 
 
-def grade(x, y, fs, allowed, hop):
-    lag = lag_of(x, y, fs)
+def grade(x, y, fs, allowed, hop, lag=None):
+    """The figures of output y for input x; lag is y's latency in samples
+    (measured when not known)."""
+    if lag is None:
+        lag = lag_of(x, y, fs)
     y = y[lag:]
     n = min(len(x), len(y))
     x, y = x[:n], y[:n]
@@ -302,7 +309,7 @@ def grade(x, y, fs, allowed, hop):
 # ---------------------------------------------------------------------------
 
 
-def splice_study(build, x, fs, program, out_md):
+def splice_study(build, x, fs, program, out_md, name):
     """Where Classic's bursts come from: HF energy near each splice."""
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "splices.txt")
@@ -326,9 +333,41 @@ def splice_study(build, x, fs, program, out_md):
     total = int(burst.sum())
     near = int((burst & at_splice).sum())
     with open(out_md, "a") as f:
-        f.write("| %s | %d | %d | %d | %d | %d | %d |\n" % (
-            program, kinds["jump"], with_burst["jump"], kinds["fade"], with_burst["fade"],
+        f.write("| %s | %s | %d | %d | %d | %d | %d | %d |\n" % (
+            name, program, kinds["jump"], with_burst["jump"], kinds["fade"], with_burst["fade"],
             total, near))
+
+
+LMMS_DEB_SHA256 = "7d9aa55dd05f11edc57104203ee1c350e3e41f8936ab3741da2bb1158fd46c37"
+LMMS_CLIPS = ["flute01", "trumpet01", "cello01", "violin_fingered01"]
+
+
+def real_clips(cache):
+    """The lmms-common solo samples, mono at their own rate, or [] when the
+    package cannot be fetched or does not match its checksum."""
+    import glob
+    import hashlib
+    import soundfile
+    os.makedirs(cache, exist_ok=True)
+    debs = glob.glob(os.path.join(cache, "lmms-common_*.deb"))
+    if not debs:
+        subprocess.run(["apt-get", "download", "lmms-common=1.2.2+dfsg1-6"], cwd=cache,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        debs = glob.glob(os.path.join(cache, "lmms-common_*.deb"))
+    if not debs or hashlib.sha256(open(debs[0], "rb").read()).hexdigest() != LMMS_DEB_SHA256:
+        print("lmms-common 1.2.2+dfsg1-6 not available: real recordings skipped")
+        return []
+    root = os.path.join(cache, "lmms")
+    if not os.path.isdir(root):
+        subprocess.run(["dpkg", "-x", debs[0], root], check=True)
+    clips = []
+    for name in LMMS_CLIPS:
+        x, fs = soundfile.read(os.path.join(root, "usr/share/lmms/samples/instruments",
+                                            name + ".ogg"), always_2d=True)
+        x = x.mean(axis=1)
+        x = 0.5 * x / max(1e-9, np.max(np.abs(x)))
+        clips.append((name, x.astype(np.float32), fs, CHROMATIC))
+    return clips
 
 
 def main():
@@ -343,6 +382,7 @@ def main():
     for fs, base, seed in ((44100, 48, 1), (48000, 60, 2), (44100, 60, 3), (48000, 48, 4)):
         x, _ = synthetic_voice(fs, base, seed)
         clips.append(("synth-%dk-%d" % (fs // 1000, base), x, fs, C_MAJOR))
+    clips += real_clips(os.path.join(args.out, "cache"))
 
     rows = []
     import matplotlib
@@ -350,45 +390,50 @@ def main():
     import matplotlib.pyplot as plt
     splice_md = os.path.join(args.out, "splices.md")
     with open(splice_md, "w") as f:
-        f.write("| program | splices | with burst | hard-limit fades | with burst | "
-                "bursts | bursts at a splice |\n|---|---|---|---|---|---|---|\n")
+        f.write("| clip | program | splices | with burst | hard-limit fades | with burst | "
+                "bursts | bursts at a splice |\n|---|---|---|---|---|---|---|---|\n")
     for name, x, fs, allowed in clips:
         hop = 256 if fs < 46000 else 256
-        runs = [("classic", "Snappy C Major"), ("precise", "Snappy C Major"),
-                ("classic", "Subtle C Major"), ("precise", "Subtle C Major")]
+        hard, gentle = ("Snappy C Major", "Subtle C Major") if allowed == C_MAJOR else (
+            "Share the Pain", "Subtle")
+        runs = [("classic", hard), ("precise", hard), ("classic", gentle), ("precise", gentle)]
         results = {}
         for detection, program in runs:
             y = run_zindra(args.build, x, fs, detection, program)
-            results["%s %s" % (detection, program)] = grade(x, y, fs, allowed, hop)
+            # Zindra's latency, in both detections.
+            results["%s %s" % (detection, program)] = grade(x, y, fs, allowed, hop,
+                                                            int(0.01 * fs + 1))
         if not args.no_fat1:
             results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop)
-        inp = grade(x, x, fs, allowed, hop)
+        inp = grade(x, x, fs, allowed, hop, 0)
         results = {"input": inp, **results}
-        splice_study(args.build, x, fs, "Snappy C Major", splice_md)
+        splice_study(args.build, x, fs, hard, splice_md, name)
         for label, r in results.items():
             rows.append((name, label, r))
-        # The pitch plot of the same phrase in both detections.
+        # The pitch plot of the same phrase in both detections: the whole
+        # clip, and its first 2.2 s up close.
         mi, _, frame_rate = inp["curves"]
         t = np.arange(len(mi)) / frame_rate
-        plt.figure(figsize=(11, 4))
-        plt.plot(t, mi, color="0.6", lw=1, label="input")
-        for label, colour in (("classic Snappy C Major", "tab:red"),
-                              ("precise Snappy C Major", "tab:blue"), ("fat1", "tab:green")):
-            if label in results:
-                mo = results[label]["curves"][1]
-                plt.plot(t[: len(mo)], mo[: len(t)], color=colour, lw=1, label=label)
-        lo, hi = np.nanmin(mi) - 1, np.nanmax(mi) + 1
-        for m in range(int(lo), int(hi) + 1):
-            if m % 12 in allowed:
-                plt.axhline(m, color="0.9", lw=0.5, zorder=0)
-        plt.ylim(lo, hi)
-        plt.xlabel("s")
-        plt.ylabel("MIDI note (aubio)")
-        plt.title(name)
-        plt.legend(loc="upper right", fontsize=8)
-        plt.tight_layout()
-        plt.savefig(os.path.join(args.out, name + ".png"), dpi=90)
-        plt.close()
+        for suffix, span in (("", len(t)), ("-phrase", int(2.2 * frame_rate))):
+            plt.figure(figsize=(11, 4))
+            plt.plot(t[:span], mi[:span], color="0.6", lw=1, label="input")
+            for label, colour in (("fat1", "tab:green"), ("classic " + hard, "tab:red"),
+                                  ("precise " + hard, "tab:blue")):
+                if label in results:
+                    mo = results[label]["curves"][1][:span]
+                    plt.plot(t[: len(mo)], mo, color=colour, lw=1.2, label=label)
+            lo, hi = np.nanmin(mi[:span]) - 0.6, np.nanmax(mi[:span]) + 0.6
+            for m in range(int(lo), int(hi) + 1):
+                if m % 12 in allowed:
+                    plt.axhline(m, color="0.85", lw=0.6, zorder=0)
+            plt.ylim(lo, hi)
+            plt.xlabel("s")
+            plt.ylabel("MIDI note (aubio)")
+            plt.title(name)
+            plt.legend(loc="upper right", fontsize=8)
+            plt.tight_layout()
+            plt.savefig(os.path.join(args.out, name + suffix + ".png"), dpi=90)
+            plt.close()
 
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write("| clip | corrector | med ¢ | p90 ¢ | within 5 ¢ % | vib | odd % | "
