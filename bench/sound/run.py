@@ -310,32 +310,71 @@ def grade(x, y, fs, allowed, hop, lag=None):
 
 
 def splice_study(build, x, fs, program, out_md, name):
-    """Where Classic's bursts come from: HF energy near each splice."""
+    """Where Classic's bursts come from. For each jump of Classic's read
+    point: is a 5 ms burst above 0.45 fs (10 dB over the input's) next to
+    it; was it a hard-limit jump under the fade; how far the jump is from
+    aubio's period of the input there; how well the 3 ms ahead of the old
+    and the new read point match (normalised correlation); how much the
+    slope differs across the cut. Precise's bursts on the same clip close
+    the row."""
     with tempfile.TemporaryDirectory() as tmp:
         log = os.path.join(tmp, "splices.txt")
         y = run_zindra(build, x, fs, "classic", program, log)
         rows = np.loadtxt(log, ndmin=2) if os.path.getsize(log) else np.zeros((0, 4))
-    hx, hy = hf_frames(x, fs), hf_frames(y, fs)
+        yp = run_zindra(build, x, fs, "precise", program)
     n = int(0.005 * fs)
     lag = int(0.01 * fs + 1)
-    burst = (hy > np.roll(hx, lag // n) + 10) & (hy > -90)
-    at_splice = np.zeros(len(hy), bool)
-    kinds = {"jump": 0, "fade": 0}
-    with_burst = {"jump": 0, "fade": 0}
+    hop = 256
+    hx = hf_frames(x, fs)
+    shift = lag // n
+
+    def bursts_of(out):
+        hy = hf_frames(out, fs)
+        hxs = np.concatenate([np.full(shift, -200.0), hx])[: len(hy)]
+        return (hy > hxs + 10) & (hy > -90)
+
+    burst, burst_precise = bursts_of(y), bursts_of(yp)
+    pitch = aubio_pitch(x, fs, hop)
+    width = int(0.003 * fs)
+    detail = {True: [], False: []}
+    fades = fade_bursts = 0
+    at_splice = np.zeros(len(burst), bool)
     for s, before, after, fade in rows:
-        f = int(s) // n
-        kind = "fade" if fade else "jump"
-        kinds[kind] += 1
+        s = int(s)
+        f = s // n
         window = slice(max(0, f - 1), f + 2)
         at_splice[window] = True
-        if burst[window].any():
-            with_burst[kind] += 1
-    total = int(burst.sum())
-    near = int((burst & at_splice).sum())
+        hit = bool(burst[window].any())
+        if fade:
+            fades += 1
+            fade_bursts += hit
+            continue
+        # The input sample at the read point is x[s - delay].
+        t = s - before
+        m = pitch[min(len(pitch) - 1, int(t / hop))]
+        period = fs / (440 * 2 ** ((m - 69) / 12)) if m == m else np.nan
+        err = abs(abs(after - before) - period) / period * 100
+        i0, i1 = s - int(round(before)), s - int(round(after))
+        if min(i0, i1) < 1 or max(i0, i1) + width + 1 >= len(x):
+            continue
+        a, b = x[i0: i0 + width].astype(float), x[i1: i1 + width].astype(float)
+        ncc = float(np.dot(a, b) / np.sqrt(np.dot(a, a) * np.dot(b, b) + 1e-30))
+        # The slope step across the cut (per sample, full scale 1), where
+        # the values themselves are matched.
+        s0, s1 = (x[i0 - 1] - x[i0 + 1]) / 2, (x[i1 - 1] - x[i1 + 1]) / 2
+        detail[hit].append((err, ncc, abs(s1 - s0) * 1000))
+
+    def med(rows, k):
+        v = [r[k] for r in rows if r[k] == r[k]]
+        return "%.2f" % np.median(v) if v else "-"
+
+    cuts = len(detail[True]) + len(detail[False])
     with open(out_md, "a") as f:
-        f.write("| %s | %s | %d | %d | %d | %d | %d | %d |\n" % (
-            name, program, kinds["jump"], with_burst["jump"], kinds["fade"], with_burst["fade"],
-            total, near))
+        f.write("| %s | %s | %d | %d | %d / %d | %d | %d | %s / %s | %s / %s | %s / %s | %d |\n" % (
+            name, program, cuts, len(detail[True]), fades, fade_bursts, int(burst.sum()),
+            int((burst & at_splice).sum()), med(detail[True], 0), med(detail[False], 0),
+            med(detail[True], 1), med(detail[False], 1), med(detail[True], 2),
+            med(detail[False], 2), int(burst_precise.sum())))
 
 
 LMMS_DEB_SHA256 = "7d9aa55dd05f11edc57104203ee1c350e3e41f8936ab3741da2bb1158fd46c37"
@@ -390,8 +429,15 @@ def main():
     import matplotlib.pyplot as plt
     splice_md = os.path.join(args.out, "splices.md")
     with open(splice_md, "w") as f:
-        f.write("| clip | program | splices | with burst | hard-limit fades | with burst | "
-                "bursts | bursts at a splice |\n|---|---|---|---|---|---|---|---|\n")
+        f.write("Classic's splices per clip: cuts (and those with a burst next to them), "
+                "hard-limit jumps under the fade (and with a burst), all bursts and those at "
+                "a jump; then, for cuts with / without a burst, the median distance of the "
+                "jump from aubio's period (%), the match of the 3 ms ahead of the two read "
+                "points (normalised correlation) and the step in slope across the cut "
+                "(thousandths of full scale per sample); last, Precise's bursts on the same clip.\n\n"
+                "| clip | program | cuts | with burst | fades / with burst | bursts | at a jump "
+                "| period error % | match | slope change | Precise bursts |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n")
     for name, x, fs, allowed in clips:
         hop = 256 if fs < 46000 else 256
         hard, gentle = ("Snappy C Major", "Subtle C Major") if allowed == C_MAJOR else (
@@ -410,6 +456,17 @@ def main():
         splice_study(args.build, x, fs, hard, splice_md, name)
         for label, r in results.items():
             rows.append((name, label, r))
+        if allowed == CHROMATIC:
+            # More cuts for the splice study: the real clip detuned by
+            # resampling, corrected hard and gently.
+            from fractions import Fraction
+            for detune in (-40, -20, 20, 40):
+                ratio = Fraction(2 ** (-detune / 1200)).limit_denominator(400)
+                xd = signal.resample_poly(x, ratio.numerator, ratio.denominator)
+                xd = (0.5 * xd / np.max(np.abs(xd))).astype(np.float32)
+                for program in (hard, gentle):
+                    splice_study(args.build, xd, fs, program, splice_md,
+                                 "%s %+d ¢" % (name, detune))
         # The pitch plot of the same phrase in both detections: the whole
         # clip, and its first 2.2 s up close.
         mi, _, frame_rate = inp["curves"]
