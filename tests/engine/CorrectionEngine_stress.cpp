@@ -33,6 +33,7 @@ TEST(CorrectionEngineThreads, SettingsAndPublishedStateMeetSafely)
     b.threshold = 300;
     b.amount = 90;
     b.midiMode = true;
+    b.detection = DetectionMode::Precise; // the audio thread switches detection too
     engine.postSettings(a);
 
     constexpr int kSamples = 400000;
@@ -86,10 +87,10 @@ TEST(CorrectionEngineThreads, SettingsAndPublishedStateMeetSafely)
         if (n % 10000 == 0) engine.midiEvent(0xB0, 123, 0);
         const double y = engine.process(voice[static_cast<std::size_t>(n) % voice.size()]);
         ASSERT_TRUE(std::isfinite(y));
-        const bool isA =
-            engine.threshold() == a.threshold * 0.01 && engine.amount() == a.amount * 0.01;
-        const bool isB =
-            engine.threshold() == b.threshold * 0.01 && engine.amount() == b.amount * 0.01;
+        const bool isA = engine.threshold() == a.threshold * 0.01 &&
+                         engine.amount() == a.amount * 0.01 && engine.detection() == a.detection;
+        const bool isB = engine.threshold() == b.threshold * 0.01 &&
+                         engine.amount() == b.amount * 0.01 && engine.detection() == b.detection;
         if (!isA && !isB) ++tornSettings;
     }
     done = true;
