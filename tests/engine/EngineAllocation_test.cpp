@@ -1,7 +1,8 @@
 // The per-sample path allocates nothing: this executable replaces the global
 // allocation functions with counting ones and runs the engine through every
 // kind of work the audio thread does (tracking, correction, splices and
-// fades, MIDI, adopting posted settings, bypass, graph recording).
+// fades, MIDI, adopting posted settings, bypass, graph recording), in both
+// detections and across switches between them.
 
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h"
@@ -13,7 +14,11 @@
 
 using namespace Kovra;
 
-TEST(EngineAllocation, ProcessAllocatesNothing)
+class EngineAllocation : public testing::TestWithParam<DetectionMode>
+{
+};
+
+TEST_P(EngineAllocation, ProcessAllocatesNothing)
 {
     const double fs = 44100;
     const std::vector<double> voice = ZindraTest::VoiceSignal::render(fs);
@@ -23,6 +28,7 @@ TEST(EngineAllocation, ProcessAllocatesNothing)
     s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
     s.bendRange = 100;
     s.vibratoDepth = 50;
+    s.detection = GetParam();
     engine->postSettings(s);
     engine->setGraphEnabled(true);
 
@@ -34,6 +40,10 @@ TEST(EngineAllocation, ProcessAllocatesNothing)
         {
             s.midiMode = !s.midiMode;
             s.threshold = s.midiMode ? 300 : 50;
+            // The second half switches detection with every record.
+            if (n >= voice.size() / 2)
+                s.detection = s.detection == DetectionMode::Classic ? DetectionMode::Precise
+                                                                    : DetectionMode::Classic;
             engine->postSettings(s);
         }
         if (n % 7000 == 0)
@@ -53,3 +63,8 @@ TEST(EngineAllocation, ProcessAllocatesNothing)
     EXPECT_TRUE(std::isfinite(sum));
     EXPECT_GT(engine->pitchHistory().columnCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothDetections, EngineAllocation,
+                         testing::Values(DetectionMode::Classic, DetectionMode::Precise),
+                         [](const testing::TestParamInfo<DetectionMode>& p)
+                         { return p.param == DetectionMode::Classic ? "Classic" : "Precise"; });
