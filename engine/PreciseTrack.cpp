@@ -20,25 +20,35 @@ std::int64_t rounded(double v)
 {
     return static_cast<std::int64_t>(v + 0.5);
 }
+
+// A pitch class just below 12 may round up to 12 in single precision: it is
+// then the 0 above.
+float storedPitchClass(double p)
+{
+    const auto f = static_cast<float>(p);
+    return f < 12.0f ? f : 0.0f;
+}
 } // namespace
 
 void PreciseTrack::setSampleRate(double fs)
 {
     mSampleRate = fs;
-    // Reads reach 0.1 fs + 1 samples back; a run may start two of the
-    // longest periods before the newest input.
-    const auto needed = static_cast<std::int64_t>(0.1 * fs + 2 * fs / 15 + 16);
+    // Reads reach 0.1 fs + 1 samples back. Nothing is written further back
+    // than the ring reaches (a run may start two of the longest periods
+    // before the newest input), so every slot read belongs to its time.
+    const auto needed = static_cast<std::int64_t>(0.1 * fs + 16);
     std::int64_t slots = 1;
     while (slots < needed)
         slots *= 2;
-    mCurve = std::make_unique<Point[]>(static_cast<std::size_t>(slots));
+    mCurve = std::make_unique<Stored[]>(static_cast<std::size_t>(slots));
     mMask = slots - 1;
     reset();
 }
 
 void PreciseTrack::reset()
 {
-    std::fill_n(mCurve.get(), mMask + 1, Point{0, 0});
+    std::fill_n(mCurve.get(), mMask + 1, Stored{0, 0});
+    mNow = 0;
     mFilledTo = -1;
     mLastTime = -1;
     mLastPeriod = 0;
@@ -141,14 +151,15 @@ void PreciseTrack::place(std::int64_t c, double period, double semitones)
     // within half a period) adds nothing.
     if (c <= mLastTime) return;
     const std::int64_t span = c - mLastTime;
-    const std::int64_t from = std::max(mLastTime + 1, c - mMask);
+    const std::int64_t from = std::max(mLastTime + 1, mNow - mMask);
     const double p0 = mLastPeriod, s0 = mLastSemitones;
     const double dp = (period - p0) / static_cast<double>(span);
     const double ds = (semitones - s0) / static_cast<double>(span);
     for (std::int64_t t = from; t <= c; ++t)
     {
         const auto k = static_cast<double>(t - mLastTime);
-        mCurve[static_cast<std::size_t>(t & mMask)] = {p0 + dp * k, pitchClassOf(s0 + ds * k)};
+        mCurve[static_cast<std::size_t>(t & mMask)] = {static_cast<float>(p0 + dp * k),
+                                                       storedPitchClass(pitchClassOf(s0 + ds * k))};
     }
     mFilledTo = c;
     mLastTime = c;
@@ -158,13 +169,13 @@ void PreciseTrack::place(std::int64_t c, double period, double semitones)
 
 void PreciseTrack::clearUpTo(std::int64_t t)
 {
-    fill(std::max(mFilledTo + 1, t - 1 - mMask), t - 1, 0, 0);
+    fill(mFilledTo + 1, t - 1, 0, 0);
 }
 
 void PreciseTrack::fill(std::int64_t from, std::int64_t to, double period, double semitones)
 {
-    from = std::max(from, to - mMask);
-    const Point point = {period, pitchClassOf(semitones)};
+    from = std::max(from, mNow - mMask);
+    const Stored point = {static_cast<float>(period), storedPitchClass(pitchClassOf(semitones))};
     for (std::int64_t t = from; t <= to; ++t)
         mCurve[static_cast<std::size_t>(t & mMask)] = point;
     if (to > mFilledTo)

@@ -43,8 +43,8 @@ public:
     PreciseTrack(const PreciseTrack&) = delete;
     PreciseTrack& operator=(const PreciseTrack&) = delete;
 
-    // Sizes the curve for reads up to 0.1 fs + 1 samples back and estimates
-    // of periods up to fs / 15; then reset().
+    // Sizes the curve for reads up to 0.1 fs + 1 samples back; then
+    // reset().
     void setSampleRate(double fs);
     // No pitch anywhere, no run.
     void reset();
@@ -54,6 +54,7 @@ public:
     // the A in Hz.
     void advance(std::int64_t now, double estimate, double calibration)
     {
+        mNow = now;
         if (estimate > 0)
             addEstimate(now, estimate, calibration);
         else if (mRunLength > 0 && now > mRunEndsAfter) [[unlikely]]
@@ -63,7 +64,11 @@ public:
     // The curve at sample time t (t <= the newest time given to advance()).
     Point at(std::int64_t t) const
     {
-        if (t <= mFilledTo) return mCurve[static_cast<std::size_t>(t & mMask)];
+        if (t <= mFilledTo)
+        {
+            const Stored& s = mCurve[static_cast<std::size_t>(t & mMask)];
+            return {s.mPeriod, s.mPitchClass};
+        }
         if (mRunLength > 0) return {mHold.mPeriod, pitchClassOf(mHold.mSemitones)};
         return {0, 0};
     }
@@ -102,7 +107,15 @@ private:
     void endRun();
 
     double mSampleRate = 0;
-    std::unique_ptr<Point[]> mCurve;
+    // The curve is kept in single precision (a millionth of a semitone is
+    // far below hearing): half the memory of an instance's largest ring.
+    struct Stored
+    {
+        float mPeriod;
+        float mPitchClass;
+    };
+    std::unique_ptr<Stored[]> mCurve;
+    std::int64_t mNow = 0;  // the newest time given to advance()
     std::int64_t mMask = 0; // slots - 1, a power of two minus one
     std::int64_t mFilledTo = -1;
     // The last placed point, the start of interpolation.
