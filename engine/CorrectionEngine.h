@@ -14,6 +14,12 @@
 //   5. MIDI pitch bend and mod-wheel vibrato are added on top;
 //   6. the total offset becomes the drift rate of the delay-line shifter.
 //
+// That is the Classic detection. The Precise one (CorrectionEnginePrecise.cpp)
+// replaces steps 1 to 3 by the tracker's raw estimates placed at their
+// centres (PreciseTrack) and read at the sample being played, and the
+// shifter by one that splices at the best-matching lag under a crossfade
+// (PreciseShifter); steps 4 to 6 are shared.
+//
 // Threads. The audio thread owns all of the engine's state: process(),
 // midiEvent() and the setters below "Audio thread" run there (or while
 // nothing is processing). Other threads reach the engine only through
