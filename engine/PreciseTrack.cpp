@@ -153,13 +153,29 @@ void PreciseTrack::place(std::int64_t c, double period, double semitones)
     const std::int64_t span = c - mLastTime;
     const std::int64_t from = std::max(mLastTime + 1, mNow - mMask);
     const double p0 = mLastPeriod, s0 = mLastSemitones;
-    const double dp = (period - p0) / static_cast<double>(span);
-    const double ds = (semitones - s0) / static_cast<double>(span);
-    for (std::int64_t t = from; t <= c; ++t)
+    if (p0 > 0 && agree(p0, period))
     {
-        const auto k = static_cast<double>(t - mLastTime);
-        mCurve[static_cast<std::size_t>(t & mMask)] = {static_cast<float>(p0 + dp * k),
-                                                       storedPitchClass(pitchClassOf(s0 + ds * k))};
+        // A voice moving smoothly: interpolated.
+        const double dp = (period - p0) / static_cast<double>(span);
+        const double ds = (semitones - s0) / static_cast<double>(span);
+        for (std::int64_t t = from; t <= c; ++t)
+        {
+            const auto k = static_cast<double>(t - mLastTime);
+            mCurve[static_cast<std::size_t>(t & mMask)] = {
+                static_cast<float>(p0 + dp * k), storedPitchClass(pitchClassOf(s0 + ds * k))};
+        }
+    }
+    else
+    {
+        // A jump (a new note, or the estimate moving to a multiple of the
+        // period) steps half-way between the two centres: a glide in between
+        // would sweep through the notes between.
+        const std::int64_t middle = mLastTime + span / 2;
+        const Stored before = {static_cast<float>(p0), storedPitchClass(pitchClassOf(s0))};
+        const Stored after = {static_cast<float>(period),
+                              storedPitchClass(pitchClassOf(semitones))};
+        for (std::int64_t t = from; t <= c; ++t)
+            mCurve[static_cast<std::size_t>(t & mMask)] = t <= middle ? before : after;
     }
     mFilledTo = c;
     mLastTime = c;

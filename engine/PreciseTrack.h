@@ -14,7 +14,8 @@
 // begins once two consecutive estimates agree within a quarter tone (an
 // onset's first, unsettled estimate is not used). A run starts at the start
 // of its first estimate's span and lasts to the end of its last one's;
-// between placed estimates the curve is interpolated in semitones. Where the
+// between placed estimates that agree the curve is interpolated in semitones,
+// and steps half-way between two that do not (a jump). Where the
 // read point is newer than the placed curve, the newest estimate that agrees
 // with the one before holds.
 //
