@@ -65,7 +65,10 @@ VOWELS = {
 
 
 def synthetic_voice(fs, base_midi, seed):
-    """A sung line in C major: (signal, f0 per sample, 0 in gaps)."""
+    """A sung line in C major: (signal, f0 per sample, 0 in gaps). Every
+    third note is breathy (more noise, fewer upper harmonics) and every
+    third creaky (a few cents of random jitter and a subharmonic: every
+    other glottal cycle weaker)."""
     rng = np.random.default_rng(seed)
     degrees = [0, 2, 4, 5, 7, 9, 11, 12]
     notes = []
@@ -80,6 +83,10 @@ def synthetic_voice(fs, base_midi, seed):
     f0 = np.zeros(count)
     amp = np.zeros(count)
     vowel_of = np.full(count, -1)
+    breath = np.full(count, 0.02)
+    sub = np.zeros(count)
+    jitter = signal.lfilter(*signal.butter(2, 60, fs=fs), rng.standard_normal(count))
+    jitter *= 6 / max(1e-9, np.std(jitter))  # cents
     t = 0.1
     for index, (midi, detune, length, gap, vowel) in enumerate(notes):
         a, b = int(t * fs), int((t + length) * fs)
@@ -89,6 +96,11 @@ def synthetic_voice(fs, base_midi, seed):
         drift = rng.uniform(-10, 10) * tt / length
         scoop = -40 * np.exp(-tt / 0.04)
         cents = detune + drift + scoop + depth * np.sin(2 * np.pi * rate * tt)
+        if index % 3 == 1:
+            breath[a:b] = 0.15
+        elif index % 3 == 2:
+            cents = cents + jitter[a:b]
+            sub[a:b] = 0.35
         f0[a:b] = 440 * 2 ** ((midi - 69 + cents / 100) / 12)
         env = np.minimum(1, np.minimum(tt / 0.03, (length - tt) / 0.04))
         amp[a:b] = 0.3 * np.clip(env, 0, 1)
@@ -102,7 +114,8 @@ def synthetic_voice(fs, base_midi, seed):
         if not alive.any():
             break
         source += np.where(alive, np.sin(k * phase) / k ** 1.2, 0)
-    source += 0.02 * rng.standard_normal(count)  # breath
+    source *= 1 + sub * np.cos(phase / 2)
+    source += breath * rng.standard_normal(count)
     out = np.zeros(count)
     for index, (_, _, _, _, vowel) in enumerate(notes):
         where = np.nonzero(vowel_of == index)[0]
