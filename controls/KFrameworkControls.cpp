@@ -43,10 +43,10 @@ const KControlType kFrameworkTypes[] = {
     {"KImgButton", "param image", &KImgButton::create},
     {"KImgCommand", "command image", &KImgCommand::create},
     {"KImgCommandLabel", "command image font text", &KImgCommandLabel::create},
-    // Menus (overlays opened by a command).
-    {"KMenu", "command font colour colour text text", &KMenu::create},
     {"KUrl", "text", &KUrl::create},
     {"KImgUrl", "image text", &KImgUrl::create},
+    // Menus (overlays opened by a command).
+    {"KMenu", "command font colour colour text text", &KMenu::create},
     // Page selectors and images.
     {"KPageSelHlt", "int colour", &KPageSelHlt::create},
     {"KImgPageSel", "image int", &KImgPageSel::create},
