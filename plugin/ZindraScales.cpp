@@ -236,9 +236,9 @@ bool parse(const char* text, Choice& out, std::string* error)
     if (space == nullptr) return fail("\"" + std::string(text) + "\" names no key and scale");
     *space = '\0';
     const int key = parseKey(words);
-    if (key < 0) return fail("\"" + std::string(words) + "\" is not a key");
+    if (key < 0) return fail("\"" + std::string(text) + "\" does not start with a key");
     const int scale = parseScale(space + 1);
-    if (scale < 0) return fail("\"" + std::string(space + 1) + "\" is not a scale");
+    if (scale < 0) return fail("\"" + std::string(text) + "\" names no scale after its key");
     out = Choice{key, scale};
     return true;
 }

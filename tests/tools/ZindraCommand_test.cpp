@@ -404,7 +404,7 @@ const RefusalCase kRefusals[] = {
     {"OutputKindUnknown", {"process", "IN", "kept.xyz", "--compensate"}, "unknown sound file type", 1},
     {"OutputFolderMissing", {"process", "IN", "/nonexistent/out.wav"}, "cannot create a file beside /nonexistent/out.wav", 1},
     {"BadBlock", {"process", "IN", "NEW", "--block", "-4"}, "bad block size '-4'", 2},
-    {"UnknownScale", {"process", "IN", "NEW", "--scale", "D minr"}, "is not a scale; write a key and a scale", 1},
+    {"UnknownScale", {"process", "IN", "NEW", "--scale", "D minr"}, "--scale 'D minr': \"D minr\" names no scale after its key; write a key and a scale", 1},
     {"ScaleWithoutKey", {"process", "IN", "NEW", "--scale", "dorian"}, "Scales: major, natural minor (or minor), harmonic minor", 1},
     {"PluginMissing", {"process", "IN", "NEW", "--plugin", "/nonexistent/Zindra.so"}, "not found", 1},
     {"PluginNotAModule", {"process", "IN", "NEW", "--plugin", "TEXT"}, "cannot load plug-in", 1},
