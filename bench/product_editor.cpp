@@ -8,6 +8,10 @@
 //                      column is processed outside the timing.
 //   FullRepaintPage1   a full repaint of the main page: background image,
 //                      the graph and every control.
+//   GraphColumnFrameMenuOpen  the graph's frame with the key and scale menu
+//                      open beside it (the menu only checks its marks).
+//   MenuPointerMove    the pass after the pointer moved to another entry of
+//                      the open menu: the menu repaints whole.
 //
 // Goals: a graph frame under 1 ms, a full repaint under 5 ms.
 
@@ -56,6 +60,13 @@ public:
     KEditorWindow& window() { return *mWindow; }
     KEditorSkin& skin() { return *mEditor->getSkin(); }
     const PitchHistory& history() const { return mEffect.engine().pitchHistory(); }
+    // Opens the key and scale menu as its button does, and draws it.
+    bool openScaleMenu()
+    {
+        mEffect.executeCommand(Zindra::kSelectScaleCommand, false, false);
+        mWindow->drawFrame();
+        return skin().getOpenOverlay() != nullptr;
+    }
 
     // The phrase, looped, in blocks of up to 512 samples.
     void processSamples(size_t count)
@@ -127,6 +138,43 @@ void FullRepaintPage1(benchmark::State& state)
     }
 }
 BENCHMARK(FullRepaintPage1)->Unit(benchmark::kMicrosecond);
+
+void GraphColumnFrameMenuOpen(benchmark::State& state)
+{
+    ProductEditor editor;
+    if (!editor.valid() || !editor.openScaleMenu())
+    {
+        state.SkipWithError("the product editor or its menu did not open");
+        return;
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        editor.nextColumn();
+        state.ResumeTiming();
+        editor.window().drawFrame();
+    }
+}
+BENCHMARK(GraphColumnFrameMenuOpen)->Unit(benchmark::kMicrosecond);
+
+void MenuPointerMove(benchmark::State& state)
+{
+    ProductEditor editor;
+    if (!editor.valid() || !editor.openScaleMenu())
+    {
+        state.SkipWithError("the product editor or its menu did not open");
+        return;
+    }
+    int row = 0;
+    for (auto _ : state)
+    {
+        // Down the scale column, one entry a frame.
+        editor.window().mouseMove(440, 62 + 20 * row, false, false);
+        row = (row + 1) % 14;
+        editor.window().drawFrame();
+    }
+}
+BENCHMARK(MenuPointerMove)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

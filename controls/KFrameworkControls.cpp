@@ -4,6 +4,7 @@
 #include "controls/KCommand.h"
 #include "controls/KImg.h"
 #include "controls/KLabel.h"
+#include "controls/KMenu.h"
 #include "controls/KMeter.h"
 #include "controls/KPageSel.h"
 #include "controls/KPot.h"
@@ -41,8 +42,11 @@ const KControlType kFrameworkTypes[] = {
     {"KImgRadio", "param int int image", &KImgRadio::create},
     {"KImgButton", "param image", &KImgButton::create},
     {"KImgCommand", "command image", &KImgCommand::create},
+    {"KImgCommandLabel", "command image font text", &KImgCommandLabel::create},
     {"KUrl", "text", &KUrl::create},
     {"KImgUrl", "image text", &KImgUrl::create},
+    // Menus (overlays opened by a command).
+    {"KMenu", "command font colour colour text text", &KMenu::create},
     // Page selectors and images.
     {"KPageSelHlt", "int colour", &KPageSelHlt::create},
     {"KImgPageSel", "image int", &KImgPageSel::create},

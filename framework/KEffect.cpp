@@ -420,6 +420,13 @@ void KEffect::updateEditor()
     if (auto* target = dynamic_cast<KEffectEditor*>(editor)) target->refresh();
 }
 
+bool KEffect::openEditorMenu(int commandId)
+{
+    if (!mEditorOpen.load() || editor == nullptr) return false;
+    auto* target = dynamic_cast<KEffectEditor*>(editor);
+    return target != nullptr && target->openMenu(commandId);
+}
+
 void* KEffect::findFeature(const char* name, const char* tag) const
 {
     for (int i = 0; i < mFeatures.count(); ++i)

@@ -101,6 +101,18 @@ public:
     virtual void editorClosed() { mEditorOpen.store(false); }
     // A command control was clicked with these modifier keys.
     virtual void executeCommand(int commandId, bool shift, bool control) {}
+    // Menus bound to a command (the skin's KMenu, opened by openEditorMenu).
+    // getMenuChoice copies the entries of the two columns that the current
+    // state stands for into `first` and `second` (each at most size - 1
+    // characters, terminated) and answers true, or answers false when no
+    // entry stands for it. menuChosen reports the entries the user picked.
+    // Editor thread.
+    virtual bool getMenuChoice(int commandId, char* first, int firstSize, char* second,
+                               int secondSize)
+    {
+        return false;
+    }
+    virtual void menuChosen(int commandId, const char* first, const char* second) {}
     // Clears the processing state (suspend, resume).
     virtual void resetProcessing() = 0;
     // Whether the effect can process this many input and output channels.
@@ -156,6 +168,9 @@ public:
     void notifyHostOfParameter(int index);
     // Asks an open editor for a redraw; callable from any thread.
     void updateEditor();
+    // Asks an open editor to open the menu its skin binds to the command
+    // (editor thread); false when it is closed or has no such menu.
+    bool openEditorMenu(int commandId);
     // The display text of parameter `index` in the current program, with or
     // without its unit; empty outside the list.
     void getParameterText(int index, char* out, int outSize, bool withUnit) const;

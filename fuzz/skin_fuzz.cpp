@@ -1,7 +1,8 @@
 // Arbitrary text through the skin builder of a small effect, and every skin
 // that builds opened headless: drawing passes on each page, mouse presses,
 // drags and releases anywhere (also outside the editor), parameter changes
-// that flip conditions, a close and a reopen. Asserted besides the
+// that flip conditions, a close and a reopen. The effect's command opens
+// the menu bound to it, so presses on a command button reach the overlays. Asserted besides the
 // sanitizers' checks: a built skin has a usable size, every control's
 // condition set holds only terms the skin owns, and a capture always names a
 // control of the skin.
@@ -31,6 +32,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -74,7 +76,22 @@ public:
         return numInputs >= 1 && numInputs <= 2 && numOutputs >= 1 && numOutputs <= 2;
     }
     void applyParameters() override {}
+    // The command opens a menu bound to it, as a product's would, so that
+    // presses reach the skin's overlays too.
+    // (The editor is not installed in the effect here, so it is asked
+    // directly.)
+    void executeCommand(int commandId, bool, bool) override
+    {
+        if (mMenuEditor != nullptr) mMenuEditor->openMenu(commandId);
+    }
+    bool getMenuChoice(int, char* first, int firstSize, char* second, int secondSize) override
+    {
+        std::snprintf(first, size_t(firstSize), "A");
+        std::snprintf(second, size_t(secondSize), "x");
+        return true;
+    }
 
+    KEditor* mMenuEditor = nullptr;
     double mLevel = 0.5;
     int32_t mCount = 3;
 };
@@ -310,6 +327,15 @@ void checkSkin(const KEditorSkin& skin)
         }
     }
     require(skin.getCapture() >= -1 && skin.getCapture() < controls.count());
+    // Overlays never reach outside the editor.
+    const auto& overlays = skin.getOverlays();
+    for (int i = 0; i < overlays.count(); ++i)
+    {
+        const KEditorControl* overlay = overlays.get(i);
+        require(overlay->mX >= 0 && overlay->mY >= 0 &&
+                int64_t(overlay->mX) + overlay->mW <= skin.mWidth &&
+                int64_t(overlay->mY) + overlay->mH <= skin.mHeight);
+    }
 }
 
 // Presses, drags and releases at places the input picks, some outside.
@@ -363,6 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XP::MemoryReader reader(data, size);
     KEditor* editor = builder.buildEditor(reader);
     if (editor == nullptr) return 0;
+    effect.mMenuEditor = editor;
     KEditorSkin& skin = *editor->getSkin();
     checkSkin(skin);
     if (int64_t(skin.mWidth) * skin.mHeight <= kMaxPixels)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace Kovra
@@ -162,6 +163,57 @@ void Zindra::editorClosed()
     mCore.engine().setGraphEnabled(false);
 }
 
+void Zindra::executeCommand(int commandId, bool, bool)
+{
+    if (commandId == kSelectScaleCommand) openEditorMenu(commandId);
+}
+
+bool Zindra::getMenuChoice(int commandId, char* first, int firstSize, char* second, int secondSize)
+{
+    if (commandId != kSelectScaleCommand || first == nullptr || second == nullptr ||
+        firstSize < 1 || secondSize < 1)
+        return false;
+    ZindraScales::Choice choice;
+    if (!ZindraScales::findScale(noteSwitches(), choice)) return false;
+    std::snprintf(first, size_t(firstSize), "%s",
+                  ZindraScales::keyName(choice.key, ZindraScales::Sharp::kSign));
+    std::snprintf(second, size_t(secondSize), "%s", ZindraScales::scaleName(choice.scale));
+    return true;
+}
+
+void Zindra::menuChosen(int commandId, const char* first, const char* second)
+{
+    if (commandId != kSelectScaleCommand || first == nullptr || second == nullptr) return;
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s %s", first, second);
+    ZindraScales::Choice choice;
+    if (ZindraScales::parse(text, choice)) selectScale(choice);
+}
+
+void Zindra::getInfoVariable(char* out, int outSize, const char* name)
+{
+    if (out != nullptr && outSize >= 1 && name != nullptr && std::strcmp(name, "Scale") == 0)
+    {
+        ZindraScales::nameOf(noteSwitches(), out, size_t(outSize), ZindraScales::Sharp::kSign);
+        return;
+    }
+    KEffect::getInfoVariable(out, outSize, name);
+}
+
+void Zindra::selectScale(const ZindraScales::Choice& choice)
+{
+    const ZindraScales::Switches target = ZindraScales::switchesOf(choice);
+    const ZindraScales::Switches current = noteSwitches();
+    for (int k = 0; k < ZindraScales::kNumKeys; ++k)
+    {
+        if (target[size_t(k)] == current[size_t(k)]) continue;
+        const int index = kNote00 + k;
+        beginEdit(index);
+        setParameterFromEditor(index, target[size_t(k)] ? 1.0 : 0.0);
+        endEdit(index);
+    }
+}
+
 void Zindra::resetProcessing()
 {
     mCore.reset();
@@ -274,6 +326,15 @@ bool Zindra::isPitchClassActive(int k) const
 void Zindra::buildNoteMap(NoteMap& map) const
 {
     mCore.engine().buildNoteMap(currentSettings(), map);
+}
+
+ZindraScales::Switches Zindra::noteSwitches() const
+{
+    ZindraScales::Switches switches{};
+    const int program = getCurrentProgram();
+    for (int k = 0; k < ZindraScales::kNumKeys; ++k)
+        switches[size_t(k)] = effectiveValue(program, kNote00 + k) >= 0.5;
+    return switches;
 }
 
 } // namespace Kovra

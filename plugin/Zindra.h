@@ -32,6 +32,7 @@
 #include "engine/CorrectionEngine.h"
 #include "engine/NoteMap.h"
 #include "framework/KEffect.h"
+#include "plugin/ZindraScales.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +49,8 @@ public:
     // "Zndr".
     static constexpr VstInt32 kUniqueId = vstFourCC('Z', 'n', 'd', 'r');
     static constexpr VstInt32 kVendorVersion = 2800;
-    // The only command; executing it does nothing.
+    // The only command: opens the editor's key and scale menu (the skin's
+    // KMenu bound to "SelectScale").
     static constexpr int kSelectScaleCommand = 0;
     // Sample rates the engine is laid out for.
     static constexpr double kMinSampleRate = ZindraProcessor::kMinSampleRate;
@@ -82,7 +84,16 @@ public:
     void onMidiEvent(const VstMidiEvent* event) override;
     void editorOpened() override;
     void editorClosed() override;
-    void executeCommand(int commandId, bool shift, bool control) override {}
+    void executeCommand(int commandId, bool shift, bool control) override;
+    // The key and scale menu: its entries are key names ("D", "C♯") and
+    // scale names ("natural minor"), as ZindraScales names them; the current
+    // choice is the scale the note switches form (none for Custom).
+    bool getMenuChoice(int commandId, char* first, int firstSize, char* second,
+                       int secondSize) override;
+    void menuChosen(int commandId, const char* first, const char* second) override;
+    // Adds "Scale": the name of the scale the note switches form ("C♯ major",
+    // "Custom").
+    void getInfoVariable(char* out, int outSize, const char* name) override;
     void resetProcessing() override;
     bool supportsChannels(int numInputs, int numOutputs) override;
     void applyParameters() override;
@@ -111,6 +122,15 @@ public:
     bool isPitchClassActive(int k) const;
     // The correction zones of the current program and the held notes.
     void buildNoteMap(NoteMap& map) const;
+    // The note switches of the current program (on from 0.5).
+    ZindraScales::Switches noteSwitches() const;
+
+    // ---- Editor thread --------------------------------------------------
+    // Sets the note switches of the current program to the scale's notes:
+    // each switch that changes is one host gesture (begin edit, the new
+    // value, end edit); switches already right are not written, and MIDI
+    // mode stays as it is.
+    void selectScale(const ZindraScales::Choice& choice);
 
 private:
     void createParameters();

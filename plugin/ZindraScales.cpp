@@ -41,6 +41,8 @@ constexpr ScaleRow kScales[kNumScales] = {
 
 constexpr const char* kKeyNames[kNumKeys] = {"A",  "A#", "B", "C",  "C#", "D",
                                              "D#", "E",  "F", "F#", "G",  "G#"};
+constexpr const char* kKeySigns[kNumKeys] = {
+    "A", "A\u266F", "B", "C", "C\u266F", "D", "D\u266F", "E", "F", "F\u266F", "G", "G\u266F"};
 // The key of C counted from A.
 constexpr int kKeyOfC = 3;
 
@@ -64,7 +66,14 @@ bool normalise(const char* text, char* out, std::size_t size)
     bool pendingSpace = false;
     for (const char* p = text; *p != '\0'; ++p)
     {
-        const unsigned char c = static_cast<unsigned char>(*p);
+        unsigned char c = static_cast<unsigned char>(*p);
+        // The sharp and flat signs, U+266F and U+266D in UTF-8.
+        if (c == 0xE2 && static_cast<unsigned char>(p[1]) == 0x99 &&
+            (static_cast<unsigned char>(p[2]) == 0xAF || static_cast<unsigned char>(p[2]) == 0xAD))
+        {
+            c = static_cast<unsigned char>(p[2]) == 0xAF ? '#' : 'b';
+            p += 2;
+        }
         if (c == ':') ++colons;
         if (std::isspace(c) != 0 || c == '-' || c == '_' || c == ':')
         {
@@ -104,9 +113,10 @@ int parseScale(const char* words)
 
 } // namespace
 
-const char* keyName(int key)
+const char* keyName(int key, Sharp sharp)
 {
-    return key >= 0 && key < kNumKeys ? kKeyNames[key] : "";
+    if (key < 0 || key >= kNumKeys) return "";
+    return sharp == Sharp::kSign ? kKeySigns[key] : kKeyNames[key];
 }
 
 const char* scaleName(int scale)
@@ -157,21 +167,21 @@ bool findScale(const Switches& switches, Choice& out)
     return false;
 }
 
-void nameOf(const Choice& choice, char* out, std::size_t size)
+void nameOf(const Choice& choice, char* out, std::size_t size, Sharp sharp)
 {
     if (out == nullptr || size == 0) return;
     if (choice.scale == kChromatic)
         std::snprintf(out, size, "Chromatic");
     else
-        std::snprintf(out, size, "%s %s", keyName(choice.key), scaleName(choice.scale));
+        std::snprintf(out, size, "%s %s", keyName(choice.key, sharp), scaleName(choice.scale));
 }
 
-void nameOf(const Switches& switches, char* out, std::size_t size)
+void nameOf(const Switches& switches, char* out, std::size_t size, Sharp sharp)
 {
     if (out == nullptr || size == 0) return;
     Choice choice;
     if (findScale(switches, choice))
-        nameOf(choice, out, size);
+        nameOf(choice, out, size, sharp);
     else
         std::snprintf(out, size, "Custom");
 }
@@ -226,9 +236,9 @@ bool parse(const char* text, Choice& out, std::string* error)
     if (space == nullptr) return fail("\"" + std::string(text) + "\" names no key and scale");
     *space = '\0';
     const int key = parseKey(words);
-    if (key < 0) return fail("\"" + std::string(words) + "\" is not a key");
+    if (key < 0) return fail("\"" + std::string(text) + "\" does not start with a key");
     const int scale = parseScale(space + 1);
-    if (scale < 0) return fail("\"" + std::string(space + 1) + "\" is not a scale");
+    if (scale < 0) return fail("\"" + std::string(text) + "\" names no scale after its key");
     out = Choice{key, scale};
     return true;
 }

@@ -63,8 +63,17 @@ struct Choice
     bool operator==(const Choice& other) const { return key == other.key && scale == other.scale; }
 };
 
-// "A", "A#", ... "G#" for key 0 ... 11; "" outside.
-const char* keyName(int key);
+// How a sharp is written: '#' (plain text, the command line) or the
+// musical sign U+266F in UTF-8 (the editor, whose skin text cannot hold a
+// '#': it starts a comment there).
+enum class Sharp
+{
+    kHash,
+    kSign
+};
+
+// "A", "A#", ... "G#" for key 0 ... 11 (or "A♯" ...); "" outside.
+const char* keyName(int key, Sharp sharp = Sharp::kHash);
 // "major", "natural minor", ... "chromatic"; "" outside.
 const char* scaleName(int scale);
 // The key shown on menu row `row` (0 C, 1 C#, ... 11 B); -1 outside.
@@ -84,16 +93,16 @@ bool findScale(const Switches& switches, Choice& out);
 constexpr std::size_t kNameSize = 40;
 // "F major", "C# whole tone", "Chromatic" or "Custom" into out (cut at
 // size - 1 bytes, always terminated).
-void nameOf(const Switches& switches, char* out, std::size_t size);
+void nameOf(const Switches& switches, char* out, std::size_t size, Sharp sharp = Sharp::kHash);
 // The name of one choice in the same form ("D natural minor").
-void nameOf(const Choice& choice, char* out, std::size_t size);
+void nameOf(const Choice& choice, char* out, std::size_t size, Sharp sharp = Sharp::kHash);
 
 // A user's text: a key and a scale separated by spaces or one colon, in any
 // case: "D minor", "d:minor", "F# harmonic minor", "Bb major", "chromatic"
 // (a key before it is allowed and does not matter). "minor" stands for
 // natural minor, "pentatonic" for major pentatonic; flats name the same
-// keys as sharps. False for anything else, with `error` (if given) saying
-// what was wrong and listing the accepted keys and scales.
+// keys as sharps, and the signs U+266F and U+266D stand for '#' and 'b'. False for anything else,
+// with `error` (if given) saying what was wrong and listing the accepted keys and scales.
 bool parse(const char* text, Choice& out, std::string* error = nullptr);
 
 // "C, C#, D, ..., B (or flats: Db, Eb, ...)" and "major, natural minor (or

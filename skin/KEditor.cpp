@@ -62,6 +62,8 @@ bool KEditor::openHeadless()
 
 void KEditor::close()
 {
+    // A menu left open does not come back with the next window.
+    if (mSkin != nullptr) mSkin->closeOverlay();
     mWindow->close();
     if (KEffect* owner = getKEffect()) owner->editorClosed();
     systemWindow = nullptr;
@@ -71,6 +73,11 @@ void KEditor::idle()
 {
     if (mRefreshPending.load()) refresh();
     mWindow->idle();
+}
+
+bool KEditor::openMenu(int commandId)
+{
+    return isOpen() && mSkin != nullptr && mSkin->openOverlay(commandId);
 }
 
 KEffect* KEditor::getKEffect()

@@ -48,6 +48,8 @@ public:
     // throttle value (compared in nanoseconds) has gone by since the last one
     // passed on, otherwise kept pending for the next idle().
     void refresh() override;
+    // The skin's overlay bound to the command, opened while the window is.
+    bool openMenu(int commandId) override;
 
     // Opens without a host window or view (tests, snapshots).
     bool openHeadless();

@@ -74,6 +74,13 @@ public:
     virtual void onMouseMove(bool shift, bool flag2, int x, int y);
     // Ends a press or drag that will not see its release. Base: nothing.
     virtual void cancelDrag();
+    // Overlays (menus) live apart from the page's controls and show only
+    // while open (KEditorSkin::openOverlay). Base: not an overlay.
+    virtual bool isOverlay() const { return false; }
+    // The command whose execution opens the overlay; -1 for none.
+    virtual int getOverlayCommand() const { return -1; }
+    // The overlay is being opened: read the state it shows.
+    virtual void onOverlayOpen() {}
 
     bool isDirty() const { return mDirty; }
     bool isDrawn() const { return mDrawn; }

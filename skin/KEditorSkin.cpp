@@ -24,6 +24,8 @@ KEditorSkin::KEditorSkin(KEffect* effect) : mEffect(effect) {}
 KEditorSkin::~KEditorSkin()
 {
     mBackgrounds.clear();
+    mOpenOverlay = nullptr;
+    mOverlays.clear();
     mControls.clear();
     mConditions.clear();
     mChecks.clear();
@@ -49,6 +51,7 @@ void KEditorSkin::setHold(bool hold)
 
 void KEditorSkin::setPage(int page)
 {
+    closeOverlay();
     mPage = page;
     invalidate();
 }
@@ -60,6 +63,8 @@ int KEditorSkin::getPage()
 
 void KEditorSkin::onOpen()
 {
+    closeOverlay();
+    mOverlayPress = false;
     setPage(mStartPage);
     mHold.store(false, std::memory_order_relaxed);
 }
@@ -69,12 +74,15 @@ void KEditorSkin::attach(KCanvas& canvas)
     mCurrentBackground = nullptr;
     for (int i = 0; i < mControls.count(); ++i)
         mControls.get(i)->setDirty();
+    for (int i = 0; i < mOverlays.count(); ++i)
+        mOverlays.get(i)->setDirty();
     for (int i = 0; i < mResources.count(); ++i)
         mResources.get(i)->attach(canvas);
 }
 
 void KEditorSkin::detach(KCanvas& canvas)
 {
+    closeOverlay();
     for (int i = 0; i < mResources.count(); ++i)
         mResources.get(i)->detach(canvas);
 }
@@ -114,16 +122,78 @@ void KEditorSkin::draw(KCanvas& canvas)
         for (int i = 0; i < mControls.count(); ++i)
             mControls.get(i)->setDirty();
     }
+    // Whether anything painted under an open overlay, which then repaints.
+    bool overlayCovered = full;
     for (int i = 0; i < mControls.count(); ++i)
     {
         KEditorControl* control = mControls.get(i);
         canvas.setRegion(control->mX, control->mY, control->mW, control->mH);
+        bool painted = false;
         if (isVisible(*control))
-            control->draw(canvas);
+            painted = control->draw(canvas);
         else
+        {
+            painted = control->isDrawn();
             control->restoreBackground(canvas);
+        }
         canvas.resetRegion();
+        if (painted && mOpenOverlay != nullptr && overlaps(*control, *mOpenOverlay))
+            overlayCovered = true;
     }
+    drawOverlay(canvas, overlayCovered);
+}
+
+bool KEditorSkin::overlaps(const KEditorControl& a, const KEditorControl& b)
+{
+    return int64_t(a.mX) < int64_t(b.mX) + b.mW && int64_t(b.mX) < int64_t(a.mX) + a.mW &&
+           int64_t(a.mY) < int64_t(b.mY) + b.mH && int64_t(b.mY) < int64_t(a.mY) + a.mH;
+}
+
+void KEditorSkin::drawOverlay(KCanvas& canvas, bool covered)
+{
+    if (mOpenOverlay == nullptr) return;
+    KEditorControl* overlay = mOpenOverlay;
+    if (!isVisible(*overlay))
+    {
+        // Its page or its conditions no longer pass (the host switched MIDI
+        // mode, say): closed, and the page under it repainted at once.
+        closeOverlay();
+        draw(canvas);
+        return;
+    }
+    // Controls under the overlay repaint when their values change; the
+    // overlay then repaints over them, so it always stays on top.
+    if (covered) overlay->setDirty();
+    canvas.setRegion(overlay->mX, overlay->mY, overlay->mW, overlay->mH);
+    overlay->draw(canvas);
+    canvas.resetRegion();
+}
+
+bool KEditorSkin::openOverlay(int commandId)
+{
+    if (commandId < 0) return false;
+    for (int i = 0; i < mOverlays.count(); ++i)
+    {
+        KEditorControl* overlay = mOverlays.get(i);
+        if (overlay->getOverlayCommand() != commandId || !isVisible(*overlay)) continue;
+        // A drag under way ends: the overlay takes the mouse from now on.
+        if (mCapture >= 0 && mCapture < mControls.count()) mControls.get(mCapture)->cancelDrag();
+        mCapture = -1;
+        if (mOpenOverlay != nullptr && mOpenOverlay != overlay) closeOverlay();
+        mOpenOverlay = overlay;
+        overlay->onOverlayOpen();
+        overlay->setDirty();
+        invalidate();
+        return true;
+    }
+    return false;
+}
+
+void KEditorSkin::closeOverlay()
+{
+    if (mOpenOverlay == nullptr) return;
+    mOpenOverlay = nullptr;
+    invalidateAll();
 }
 
 void KEditorSkin::restoreBackground(KCanvas& canvas)
@@ -171,6 +241,16 @@ KEditorControl* KEditorSkin::mouseTarget(int x, int y, int* index)
 
 bool KEditorSkin::onMouseDown(bool shift, bool control, int x, int y)
 {
+    if (mOpenOverlay != nullptr)
+    {
+        KEditorControl* overlay = mOpenOverlay;
+        mOverlayPress = true;
+        if (!overlay->contains(x, y))
+            closeOverlay();
+        else
+            overlay->onMouseDown(shift, control, overlay->localX(x), overlay->localY(y));
+        return true;
+    }
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return false;
@@ -181,6 +261,14 @@ bool KEditorSkin::onMouseDown(bool shift, bool control, int x, int y)
 
 bool KEditorSkin::onMouseUp(bool shift, bool control, int x, int y)
 {
+    if (mOverlayPress)
+    {
+        mOverlayPress = false;
+        KEditorControl* overlay = mOpenOverlay;
+        if (overlay != nullptr)
+            overlay->onMouseUp(shift, control, overlay->localX(x), overlay->localY(y));
+        return true;
+    }
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return false;
@@ -191,6 +279,11 @@ bool KEditorSkin::onMouseUp(bool shift, bool control, int x, int y)
 
 void KEditorSkin::onMouseMove(bool shift, bool, int x, int y)
 {
+    if (mOpenOverlay != nullptr)
+    {
+        mOpenOverlay->onMouseMove(shift, shift, mOpenOverlay->localX(x), mOpenOverlay->localY(y));
+        return;
+    }
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target != nullptr) target->onMouseMove(shift, shift, target->localX(x), target->localY(y));
@@ -198,6 +291,11 @@ void KEditorSkin::onMouseMove(bool shift, bool, int x, int y)
 
 int KEditorSkin::getCursor(int x, int y)
 {
+    if (mOpenOverlay != nullptr)
+    {
+        if (!mOpenOverlay->contains(x, y)) return kCursorArrow;
+        return mOpenOverlay->getCursor(mOpenOverlay->localX(x), mOpenOverlay->localY(y));
+    }
     int index = -1;
     KEditorControl* target = mouseTarget(x, y, &index);
     if (target == nullptr) return kCursorArrow;
@@ -216,7 +314,11 @@ void KEditorSkin::addCheck(const KEditorCheck* check)
 
 void KEditorSkin::addControl(KEditorControl* control)
 {
-    if (control != nullptr) mControls.add(control);
+    if (control == nullptr) return;
+    if (control->isOverlay())
+        mOverlays.add(control);
+    else
+        mControls.add(control);
 }
 
 void KEditorSkin::addBackground(KEditorBg* background)

@@ -50,7 +50,8 @@ public:
     virtual void invalidateAll();
     // While held, invalidate() requests nothing; releasing requests a frame.
     virtual void setHold(bool hold);
-    // Shows another page (no range check) and requests a frame.
+    // Shows another page (no range check), closes an open overlay and
+    // requests a frame.
     virtual void setPage(int page);
     virtual int getPage();
 
@@ -79,6 +80,19 @@ public:
     // Page 0 or the current page, and the conditions pass.
     bool isVisible(int32_t page, const KConditionSet& conditions) const;
     bool isVisible(const KEditorControl& control) const;
+
+    // Overlays: controls that answer isOverlay() (menus) are kept apart from
+    // the page's controls and shown only while open, above everything else.
+    // While one is open it takes every mouse event: a press outside it closes
+    // it (and does nothing else), and the press's release goes nowhere. It
+    // closes when it asks to, on a page switch, when its conditions fail,
+    // and when the window opens or closes.
+    // openOverlay opens the first overlay bound to the command whose page
+    // and conditions pass; false if none.
+    bool openOverlay(int commandId);
+    void closeOverlay();
+    KEditorControl* getOpenOverlay() const { return mOpenOverlay; }
+    const PtrMgr<KEditorControl>& getOverlays() const { return mOverlays; }
 
     // Builder side: the skin takes ownership of what it is given.
     void addResource(KEditorResource* resource);
@@ -121,6 +135,9 @@ private:
     // The mouse target: the captured control, else the hit-test result.
     KEditorControl* mouseTarget(int x, int y, int* index);
     const KEditorBg* activeBackground() const;
+    // Repaints the open overlay when asked to or when it is not yet drawn.
+    void drawOverlay(KCanvas& canvas, bool covered);
+    static bool overlaps(const KEditorControl& a, const KEditorControl& b);
 
     KEditorWindow* mWindow = nullptr;
     PtrMgr<KEditorResource> mResources;
@@ -128,6 +145,10 @@ private:
     PtrMgr<KCondition> mConditions;
     PtrMgr<KEditorControl> mControls;
     PtrMgr<KEditorBg> mBackgrounds;
+    PtrMgr<KEditorControl> mOverlays;
+    KEditorControl* mOpenOverlay = nullptr;
+    // A press went to the overlay layer, so its release does too.
+    bool mOverlayPress = false;
     KEffect* mEffect;
     const KEditorBg* mCurrentBackground = nullptr;
     int32_t mCapture = -1;

@@ -65,6 +65,11 @@ constexpr Point kNoteB{185, 40};            // the top note button: B
 constexpr Point kMidiNotesRadio{300, 202};  // the "MIDI notes" choice
 constexpr Point kAboutTab{115, 414};        // the second page tab
 constexpr Point kEmptyBackground{240, 395}; // no control
+constexpr Point kScaleButton{320, 27};      // the key and scale button
+// The key and scale menu at (250, 48, 290, 300): rows of 20 pixels from
+// y 52, the keys left of x 346, the scales right of it.
+constexpr Point kMenuKeyD{298, 102};        // third key: D
+constexpr Point kMenuNaturalMinor{443, 82}; // second scale: natural minor
 constexpr int kGraphX = 15, kGraphY = 25, kGraphW = 148, kGraphH = 360;
 constexpr int kNoteBIndex = ZindraParam::kNote00 + 2;
 
@@ -500,6 +505,48 @@ TEST_P(ZindraEditorX11, ClickingANoteButtonTogglesItsSwitch)
     auto screen = grab();
     HeadlessSnapshot snapshot(*mInstance, 1);
     EXPECT_EQ(countMismatches(*screen, *snapshot.image()), 0);
+}
+
+TEST_P(ZindraEditorX11, TheScaleMenuSetsTheNoteSwitchesOfAKeyAndScale)
+{
+    OPEN_OR_SKIP();
+    idleFor(100);
+    auto before = grab();
+    click(kScaleButton);
+    const auto menuShown = [&]
+    {
+        const WindowPixels now(mHost.display(), mChild, kWidth, kHeight);
+        return countChanged(*before, now, 250, 48, 290, 300) > 290 * 300 / 2;
+    };
+    ASSERT_TRUE(pumpUntil(menuShown)) << "no menu shown";
+    EXPECT_TRUE(editLog().lines().empty());
+
+    click(kMenuKeyD);
+    click(kMenuNaturalMinor);
+    // B is the first switch D minor turns off.
+    ASSERT_TRUE(pumpUntil([&] { return mInstance->get(ZindraParam::kNote00 + 2) < 0.5f; }));
+    // Every note was on; D natural minor keeps A A# C D E F G.
+    const bool dMinor[12] = {true,  true, false, true,  false, true,
+                             false, true, true,  false, true,  false};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 12; ++k)
+    {
+        const int index = ZindraParam::kNote00 + k;
+        EXPECT_EQ(mInstance->get(index), dMinor[k] ? 1.0f : 0.0f) << "switch " << k;
+        if (dMinor[k]) continue;
+        expected.push_back("begin " + std::to_string(index));
+        expected.push_back("auto " + std::to_string(index) + " 0.0000");
+        expected.push_back("end " + std::to_string(index));
+    }
+    EXPECT_EQ(editLog().lines(), expected);
+    EXPECT_LT(mInstance->get(ZindraParam::kMidiMode), 0.5f);
+
+    // The menu has closed and the note buttons show the new switches,
+    // exactly as the headless editor draws them.
+    auto after = grab();
+    EXPECT_GT(countChanged(*before, *after, 175, 30, 20, 350), 0);
+    HeadlessSnapshot snapshot(*mInstance, 1);
+    EXPECT_EQ(countMismatches(*after, *snapshot.image()), 0);
 }
 
 TEST_P(ZindraEditorX11, ClickingTheMidiNotesChoiceSwitchesMidiMode)

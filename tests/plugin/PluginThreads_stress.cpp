@@ -1,9 +1,9 @@
 // Threads meeting at the effect, for ThreadSanitizer: the audio thread
 // processes blocks with MIDI through the record, a host thread automates
 // parameters, switches programs, enters texts and loads chunks, and the
-// editor thread reads display texts and the engine's published data and
-// opens and closes the editor. Any data race fails the run; the output must
-// stay finite throughout.
+// editor thread reads display texts and the engine's published data, picks
+// scales in the scale menu's way, and opens and closes the editor. Any data race fails the run; the
+// output must stay finite throughout.
 
 #include "plugin/PluginEntry.h"
 #include "plugin/Zindra.h"
@@ -197,6 +197,13 @@ TEST(PluginThreads, ProcessingAutomationAndEditorReadsMeetWithoutRaces)
                 zindra->buildNoteMap(map);
                 for (int z = 0; z < map.count(); ++z)
                     sink += map.entry(z).mBound;
+                // The scale button's name and a choice in the scale menu.
+                zindra->getInfoVariable(text, sizeof(text), "Scale");
+                sink += double(std::strlen(text));
+                if (random.below(8) == 0)
+                    zindra->menuChosen(Zindra::kSelectScaleCommand,
+                                       ZindraScales::keyName(random.below(12)),
+                                       ZindraScales::scaleName(random.below(14)));
                 if (random.below(16) == 0)
                 {
                     if (zindra->isEditorOpen())

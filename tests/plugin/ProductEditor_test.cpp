@@ -1,16 +1,21 @@
 // The product's editor, headless: the shipped skin built by the product's
 // skin builder for a Zindra effect made right here with a host that records
 // edit gestures. Both pages render over the artwork (PNGs of each land in
-// the build folder, to be looked at), the scale button never shows on this
-// platform, the information label names rate, channels and host, the note
+// the build folder, to be looked at), the scale button names the scale of
+// the note switches and opens the key and scale menu, which sets them with
+// one host gesture per switch that changes, the information label names
+// rate, channels and host, the note
 // buttons drive the note switches, and after a sung phrase the pitch graph
 // shows its zone bands and both traces.
 
+#include "controls/KCommand.h"
 #include "controls/KLabel.h"
+#include "controls/KMenu.h"
 #include "editor/KEditorWindow.h"
 #include "editor/KOffscreenImage.h"
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
+#include "plugin/ZindraScales.h"
 #include "plugin/ZindraSkinBuilder.h"
 #include "plugin/editor/KNoteBtn.h"
 #include "plugin/editor/ZindraGraph.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -208,6 +214,90 @@ protected:
     // Editor row of pitch class p inside the graph.
     static int graphY(double p) { return kGraphY + ZindraGraph::rowOfPitch(p, kGraphH); }
 
+    KImgCommandLabel* scaleButton()
+    {
+        for (int i = 0; i < controls().count(); ++i)
+            if (auto* button = dynamic_cast<KImgCommandLabel*>(controls().get(i))) return button;
+        return nullptr;
+    }
+    KMenu* scaleMenu()
+    {
+        const auto& overlays = skin().getOverlays();
+        return overlays.count() > 0 ? dynamic_cast<KMenu*>(overlays.get(0)) : nullptr;
+    }
+    // A press and release at an editor point, then a frame.
+    void click(int x, int y)
+    {
+        skin().onMouseDown(false, false, x, y);
+        skin().onMouseUp(false, false, x, y);
+        frame();
+    }
+    // Opens the menu with the scale button and picks the two entries.
+    void chooseScale(const char* key, const char* scale)
+    {
+        click(320, 27);
+        KMenu* menu = scaleMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(skin().getOpenOverlay(), menu);
+        for (int column = 0; column < 2; ++column)
+        {
+            const char* wanted = column == 0 ? key : scale;
+            int row = 0;
+            while (row < menu->entryCount(column) && std::strcmp(menu->entry(column, row), wanted))
+                ++row;
+            ASSERT_LT(row, menu->entryCount(column)) << wanted;
+            int rect[4];
+            menu->entryRect(column, row, rect);
+            click(menu->mX + rect[0] + rect[2] / 2, menu->mY + rect[1] + rect[3] / 2);
+        }
+    }
+
+    // The editor's pixels of (x, y, w, h) against the PNG of that size in
+    // tests/plugin/snapshots; ZINDRA_UPDATE_SNAPSHOTS=1 writes it instead.
+    void expectSnapshot(const char* name, int x, int y, int w, int h)
+    {
+        const std::string path = std::string(ZINDRA_SOURCE_DIR) + "/tests/plugin/snapshots/" + name;
+        const char* update = std::getenv("ZINDRA_UPDATE_SNAPSHOTS");
+        if (update != nullptr && std::strcmp(update, "1") == 0)
+        {
+            cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+            unsigned char* data = cairo_image_surface_get_data(out);
+            const int stride = cairo_image_surface_get_stride(out);
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                {
+                    const Rgba c = pixel(x + i, y + j);
+                    const uint32_t word = uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+                    std::memcpy(data + j * stride + 4 * i, &word, 4);
+                }
+            cairo_surface_mark_dirty(out);
+            EXPECT_EQ(cairo_surface_write_to_png(out, path.c_str()), CAIRO_STATUS_SUCCESS);
+            cairo_surface_destroy(out);
+            return;
+        }
+        cairo_surface_t* in = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(in), CAIRO_STATUS_SUCCESS) << path;
+        ASSERT_EQ(cairo_image_surface_get_width(in), w);
+        ASSERT_EQ(cairo_image_surface_get_height(in), h);
+        cairo_surface_flush(in);
+        const unsigned char* data = cairo_image_surface_get_data(in);
+        const int stride = cairo_image_surface_get_stride(in);
+        int differing = 0;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+            {
+                uint32_t word;
+                std::memcpy(&word, data + j * stride + 4 * i, 4);
+                const Rgba want{uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), 255};
+                const Rgba got = pixel(x + i, y + j);
+                if (!(got == want) && differing++ < 3)
+                    ADD_FAILURE() << "(" << x + i << ", " << y + j << ") is " << got
+                                  << ", the snapshot has " << want;
+            }
+        EXPECT_EQ(differing, 0) << path;
+        cairo_surface_destroy(in);
+    }
+
     RecordingHost mHost;
     Zindra mEffect;
     KEditor* mEditor = nullptr;
@@ -287,24 +377,150 @@ TEST_F(ProductEditorTest, BothPagesRenderOverTheArtwork)
     EXPECT_GT(countNotArtwork(2, 25, 160, 500, 20), 50);
 }
 
-TEST_F(ProductEditorTest, TheScaleButtonNeverShowsOnThisPlatform)
+TEST_F(ProductEditorTest, TheScaleButtonShowsTheScaleOutsideMidiMode)
 {
     ASSERT_TRUE(open());
-    for (bool midi : {false, true})
+    frame();
+    KImgCommandLabel* button = scaleButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->mX, 250);
+    EXPECT_EQ(button->mY, 10);
+    EXPECT_EQ(button->mW, 140);
+    EXPECT_EQ(button->mH, 35);
+    EXPECT_TRUE(skin().isVisible(*button));
+    // Every note is on in the first program.
+    EXPECT_STREQ(button->getText(), "Chromatic");
+    EXPECT_GT(countNotArtwork(1, 250, 10, 140, 35), 140 * 35 / 2);
+
+    // The host sets D major note by note: the name follows at the next frame.
+    const ZindraScales::Switches dMajor = ZindraScales::switchesOf(5, ZindraScales::kMajor);
+    for (int k = 0; k < 12; ++k)
+        setParameter(kNote00 + k, dMajor[size_t(k)] ? 1.0 : 0.0);
+    frame();
+    EXPECT_STREQ(button->getText(), "D major");
+    setParameter(kNote00 + 3, 1.0); // C too: no scale
+    frame();
+    EXPECT_STREQ(button->getText(), "Custom");
+    // A program change: whatever its switches form (shown outside MIDI mode).
+    for (int program = 1; program < Zindra::kNumPrograms; ++program)
     {
-        setParameter(ZindraParam::kMidiMode, midi ? 1.0 : 0.0);
+        mEffect.setProgram(program);
         frame();
-        for (int i = 0; i < controls().count(); ++i)
-        {
-            KEditorControl* control = controls().get(i);
-            if (control->mX == 250 && control->mY == 10)
-            {
-                EXPECT_FALSE(skin().isVisible(*control)) << "MIDI mode " << midi;
-            }
-        }
-        // The product mark's space stays as the artwork has it.
-        EXPECT_EQ(countNotArtwork(1, 250, 10, 140, 35), 0) << "MIDI mode " << midi;
+        if (parameter(ZindraParam::kMidiMode) >= 0.5) continue;
+        char expected[ZindraScales::kNameSize];
+        ZindraScales::nameOf(mEffect.noteSwitches(), expected, sizeof(expected),
+                             ZindraScales::Sharp::kSign);
+        EXPECT_STREQ(button->getText(), expected) << "program " << program;
     }
+
+    // In MIDI mode the button is hidden and the artwork shows.
+    mEffect.setProgram(0);
+    setParameter(ZindraParam::kMidiMode, 1.0);
+    frame();
+    EXPECT_FALSE(skin().isVisible(*button));
+    EXPECT_EQ(countNotArtwork(1, 250, 10, 140, 35), 0);
+    click(320, 27);
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr) << "no menu in MIDI mode";
+}
+
+TEST_F(ProductEditorTest, TheButtonOpensTheMenuWhosePixelsArePinned)
+{
+    ASSERT_TRUE(open());
+    const ZindraScales::Switches dHarmonic =
+        ZindraScales::switchesOf(5, ZindraScales::kHarmonicMinor);
+    for (int k = 0; k < 12; ++k)
+        setParameter(kNote00 + k, dHarmonic[size_t(k)] ? 1.0 : 0.0);
+    frame();
+    click(320, 27);
+    KMenu* menu = scaleMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(skin().getOpenOverlay(), menu);
+    frame();
+    writePng("menu");
+    // D and harmonic minor are marked.
+    EXPECT_STREQ(menu->entry(0, menu->markedRow(0)), "D");
+    EXPECT_STREQ(menu->entry(1, menu->markedRow(1)), "harmonic minor");
+    EXPECT_EQ(menu->entryCount(0), 12);
+    EXPECT_EQ(menu->entryCount(1), ZindraScales::kNumScales);
+    expectSnapshot("ScaleMenu.png", menu->mX, menu->mY, menu->mW, menu->mH);
+}
+
+TEST_F(ProductEditorTest, ChoosingDAndNaturalMinorWritesOnlyTheSwitchesThatChange)
+{
+    ASSERT_TRUE(open());
+    frame();
+    const double midi = parameter(ZindraParam::kMidiMode);
+    chooseScale("D", "natural minor");
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr) << "a choice closes the menu";
+    const ZindraScales::Switches dMinor = ZindraScales::switchesOf(5, ZindraScales::kNaturalMinor);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 12; ++k)
+    {
+        EXPECT_EQ(parameter(kNote00 + k) >= 0.5, dMinor[size_t(k)]) << "switch " << k;
+        // Every note was on: the five that D minor lacks go off, one gesture each.
+        if (dMinor[size_t(k)]) continue;
+        const int index = kNote00 + k;
+        expected.push_back("begin " + std::to_string(index));
+        expected.push_back("auto " + std::to_string(index) + " 0");
+        expected.push_back("end " + std::to_string(index));
+    }
+    EXPECT_EQ(mHost.mLog, expected);
+    EXPECT_EQ(parameter(ZindraParam::kMidiMode), midi);
+    frame();
+    // The button names the notes by the relative rule; the buttons show them.
+    EXPECT_STREQ(scaleButton()->getText(), "F major");
+    EXPECT_EQ(pixel(kNoteX + 10, noteRowY(5)), kNoteOn) << "D";
+    EXPECT_NE(pixel(kNoteX + 10, noteRowY(4)), kNoteOn) << "C sharp";
+
+    // F major is the same set of notes: nothing to write.
+    mHost.mLog.clear();
+    chooseScale("F", "major");
+    EXPECT_TRUE(mHost.mLog.empty());
+    // D major from there: A#, C and F go up to B, C# and F#.
+    chooseScale("D", "major");
+    EXPECT_EQ(mHost.mLog,
+              (std::vector<std::string>{"begin 9", "auto 9 0", "end 9", "begin 10", "auto 10 1",
+                                        "end 10", "begin 11", "auto 11 0", "end 11", "begin 12",
+                                        "auto 12 1", "end 12", "begin 16", "auto 16 0", "end 16",
+                                        "begin 17", "auto 17 1", "end 17"}));
+}
+
+TEST_F(ProductEditorTest, AClickOutsideAPageSwitchOrAClosedEditorCloseTheMenu)
+{
+    ASSERT_TRUE(open());
+    frame();
+    std::vector<Rgba> page;
+    for (int y = 48; y < 348; ++y)
+        for (int x = 250; x < 540; ++x)
+            page.push_back(pixel(x, y));
+    // Outside, on the top note button: the menu closes, the button stays.
+    click(320, 27);
+    ASSERT_NE(skin().getOpenOverlay(), nullptr);
+    click(kNoteX + 10, noteRowY(2));
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr);
+    EXPECT_TRUE(mHost.mLog.empty());
+    EXPECT_GE(parameter(kNote00 + 2), 0.5);
+    frame();
+    std::vector<Rgba> after;
+    for (int y = 48; y < 348; ++y)
+        for (int x = 250; x < 540; ++x)
+            after.push_back(pixel(x, y));
+    EXPECT_TRUE(after == page) << "the page shows again where the menu was";
+
+    click(320, 27);
+    ASSERT_NE(skin().getOpenOverlay(), nullptr);
+    skin().setPage(2);
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr);
+    skin().setPage(1);
+
+    click(320, 27);
+    ASSERT_NE(skin().getOpenOverlay(), nullptr);
+    mEditor->close();
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr);
+    ASSERT_TRUE(open());
+    frame();
+    EXPECT_EQ(skin().getOpenOverlay(), nullptr);
+    EXPECT_TRUE(mHost.mLog.empty());
 }
 
 TEST_F(ProductEditorTest, TheInformationLabelNamesRateChannelsAndHost)

@@ -102,8 +102,46 @@ TEST_F(ZindraEffect, InformationTextsAndCommand)
 
     EXPECT_EQ(mZindra->findCommand("SelectScale"), Zindra::kSelectScaleCommand);
     EXPECT_EQ(mZindra->findCommand("selectscale"), -1);
-    mZindra->executeCommand(Zindra::kSelectScaleCommand, true, false); // does nothing
+    // Without an open editor there is no menu to open: nothing happens.
+    mZindra->executeCommand(Zindra::kSelectScaleCommand, true, false);
     EXPECT_STREQ(bundleIdentifier(), kZindraBundleIdentifier);
+    EXPECT_EQ(info("Scale"), "Chromatic");
+}
+
+// A scale chosen in the menu changes the note switches of the current program
+// and nothing else: the state chunk keeps its size and every other byte.
+TEST_F(ZindraEffect, AChosenScaleWritesOnlyTheNoteSwitches)
+{
+    void* data = nullptr;
+    const VstInt32 size = mZindra->getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> before(static_cast<uint8_t*>(data),
+                                      static_cast<uint8_t*>(data) + size);
+    mZindra->menuChosen(Zindra::kSelectScaleCommand, "D\u266F", "whole tone");
+    EXPECT_EQ(info("Scale"), "C\u266F whole tone");
+    mZindra->menuChosen(Zindra::kSelectScaleCommand, "D", "no such scale");
+    mZindra->menuChosen(Zindra::kSelectScaleCommand + 1, "D", "major");
+    EXPECT_EQ(info("Scale"), "C\u266F whole tone") << "refused choices change nothing";
+
+    const VstInt32 after = mZindra->getChunk(&data, false);
+    ASSERT_EQ(after, size);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    // The current program's record: a 25-byte name, then a double per
+    // parameter; the twelve note switches are parameters 8 to 19.
+    const size_t record = 25 + 8 * ZindraParam::kNumParams;
+    const size_t program = size_t(mZindra->getProgram()) * record;
+    for (size_t i = 0; i < size_t(size); ++i)
+    {
+        const bool noteSwitch = i >= program + 25 + 8 * ZindraParam::kNote00 &&
+                                i < program + 25 + 8 * (ZindraParam::kNote11 + 1);
+        if (!noteSwitch)
+        {
+            ASSERT_EQ(bytes[i], before[i]) << "byte " << i;
+        }
+    }
+    char name[ZindraScales::kNameSize];
+    ZindraScales::nameOf(mZindra->noteSwitches(), name, sizeof(name));
+    EXPECT_STREQ(name, "C# whole tone");
 }
 
 // The editor's note states follow the current program at once, without any

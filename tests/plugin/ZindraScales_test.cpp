@@ -133,6 +133,13 @@ TEST(ZindraScales, SwitchesBackToNames)
 
     Choice choice;
     EXPECT_FALSE(findScale(notes("C E G"), choice));
+    // The editor writes sharps with the sign; the rule is the same.
+    char sign[kNameSize];
+    nameOf(switchesOf(Db, kHarmonicMinor), sign, sizeof(sign), Sharp::kSign);
+    EXPECT_STREQ(sign, "C\u266F harmonic minor");
+    EXPECT_STREQ(keyName(Gb, Sharp::kSign), "F\u266F");
+    EXPECT_STREQ(keyName(12), "");
+
     char small[6];
     nameOf(switchesOf(D, kHarmonicMinor), small, sizeof(small));
     EXPECT_STREQ(small, "D har");
@@ -162,6 +169,8 @@ TEST(ZindraScales, ParsesUsersTexts)
         {"G blues", G, kBlues},
         {"chromatic", C, kChromatic},
         {"Eb mixolydian", Eb, kMixolydian},
+        {"C\u266F major", Db, kMajor},
+        {"E\u266D:dorian", Eb, kDorian},
     };
     for (const auto& c : kGood)
     {

@@ -256,7 +256,7 @@ const BadInput kBadInputs[] = {
     {"TenHourWavHeaderNoData", {"analyze", "LONG", "--csv", "CSV"}, 1, "holds no audio"},
     {"TenHourFlacHeaderNoData", {"analyze", "LONGFLAC", "--csv", "CSV"}, 1, "holds no audio (its header promises 10:00:00)"},
     {"TenHourHeaderCompared", {"analyze", "VOICE", "--compare", "LONGFLAC", "--csv", "CSV"}, 1, "long.flac holds no audio (its header promises 10:00:00)"},
-    {"WrongScale", {"analyze", "VOICE", "--scale", "H minor", "--csv", "CSV"}, 1, "--scale 'H minor': \"h\" is not a key"},
+    {"WrongScale", {"analyze", "VOICE", "--scale", "H minor", "--csv", "CSV"}, 1, "--scale 'H minor': \"H minor\" does not start with a key"},
     {"CompareMissing", {"analyze", "VOICE", "--compare", "/nonexistent/fixed.wav", "--csv", "CSV"}, 1, "cannot read /nonexistent/fixed.wav"},
     {"CompareNotSound", {"analyze", "VOICE", "--compare", "TEXT", "--csv", "CSV"}, 1, "as a sound file"},
     {"Silence", {"analyze", "SILENT", "--csv", "CSV"}, 0, "no notes found"},

@@ -159,6 +159,21 @@ TEST_F(Snapshot, NoteButtonsFollowTheProgram)
     }
 }
 
+TEST_F(Snapshot, MenuAndScaleOptions)
+{
+    const Picture plain = take("plain.png", {"--scale", "E minor"});
+    const Picture menu = take("menu.png", {"--scale", "E minor", "--menu"});
+    ASSERT_EQ(menu.width(), kWidth);
+    // The menu covers (250, 48, 290, 300) and nothing else changes.
+    EXPECT_GT(menu.differences(plain, 250, 48, 290, 300), 290 * 300 / 2);
+    EXPECT_EQ(menu.differences(plain, 0, 0, 250, kHeight), 0);
+    EXPECT_EQ(menu.differences(plain, 0, 348, kWidth, kHeight - 348), 0);
+    // E minor has the notes of G major: F# on, F off (rows 5 and 6 from B).
+    const Picture all = take("all.png");
+    EXPECT_GT(plain.differences(all, kNoteX, kNoteTop + 6 * kNoteStep, kNoteSize, kNoteSize), 20);
+    EXPECT_EQ(plain.differences(all, kNoteX, kNoteTop + 5 * kNoteStep, kNoteSize, kNoteSize), 0);
+}
+
 struct RefusalCase
 {
     const char* name;
@@ -200,6 +215,9 @@ const RefusalCase kRefusals[] = {
     {"BadSetting", {"OUT", "--set", "CorAmt=lots"}, "bad value 'lots' for CorAmt", 1},
     {"OutputFolderMissing", {"/nonexistent/out.png"}, "cannot create a file beside /nonexistent/out.png", 1},
     {"PluginOption", {"OUT", "--plugin", "Zindra.so"}, "applies only to process, info, install and analyze", 2},
+    {"MenuOnTheAboutPage", {"OUT", "--page", "2", "--menu"}, "the scale menu does not open here", 1},
+    {"MenuInMidiMode", {"OUT", "--set", "MidiMode=on", "--menu"}, "the scale menu does not open here", 1},
+    {"UnknownScale", {"OUT", "--scale", "Q major"}, "--scale 'Q major': \"Q major\" does not start with a key", 1},
 };
 // clang-format on
 

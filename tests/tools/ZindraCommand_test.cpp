@@ -287,6 +287,48 @@ TEST_F(ZindraCommand, InfoListsWhatTheHostSees)
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
 }
 
+// --scale sets the twelve note switches of Zindra exactly as twelve --set options do, and
+// info names the scale they form.
+TEST_F(ZindraCommand, ScaleSetsTheNoteSwitchesOfZindra)
+{
+    // C#4, which D minor lacks: the switches decide where it goes.
+    const int rate = 44100;
+    const sound::Sound voice{rate, {sound::sine(277.2, 0.5, rate, 22050)}};
+    ASSERT_TRUE(sound::write(path("voice.wav"), voice));
+    CommandRun run = zindra({"process", path("voice.wav"), path("scale.wav"), "--scale", "d:Minor"},
+                            ZINDRA_PLUGIN_MODULE);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // D minor from A up: A A# . C . D . E F . G .
+    const char* const kDMinor[12] = {"on",  "on", "off", "on",  "off", "on",
+                                     "off", "on", "on",  "off", "on",  "off"};
+    std::vector<std::string> args = {"process", path("voice.wav"), path("set.wav")};
+    for (int k = 0; k < 12; ++k)
+    {
+        args.push_back("--set");
+        args.push_back("Note" + std::string(k < 10 ? "0" : "") + std::to_string(k) + "=" +
+                       kDMinor[k]);
+    }
+    run = zindra(args, ZINDRA_PLUGIN_MODULE);
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = zindra({"process", path("voice.wav"), path("plain.wav")}, ZINDRA_PLUGIN_MODULE);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The samples, exactly (the files' headers carry the time they were written).
+    const sound::Sound scaled = sound::read(path("scale.wav"));
+    ASSERT_EQ(scaled.channels.size(), 1u);
+    EXPECT_EQ(scaled.frames(), voice.frames());
+    EXPECT_TRUE(scaled.channels == sound::read(path("set.wav")).channels);
+    EXPECT_FALSE(scaled.channels == sound::read(path("plain.wav")).channels)
+        << "the switches did not change the sound";
+
+    run = zindra({"info"}, ZINDRA_PLUGIN_MODULE);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("scale       Chromatic"), std::string::npos) << run.out;
+    // A plug-in without note switches refuses the option.
+    run = zindra({"process", path("voice.wav"), path("marker.wav"), "--scale", "D minor"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("needs the note switches"), std::string::npos) << run.err;
+}
+
 TEST_F(ZindraCommand, DebianGainPluginThroughItsMainEntry)
 {
     if (access(kDebianGain, R_OK) != 0) GTEST_SKIP() << kDebianGain << " is not installed";
@@ -362,6 +404,8 @@ const RefusalCase kRefusals[] = {
     {"OutputKindUnknown", {"process", "IN", "kept.xyz", "--compensate"}, "unknown sound file type", 1},
     {"OutputFolderMissing", {"process", "IN", "/nonexistent/out.wav"}, "cannot create a file beside /nonexistent/out.wav", 1},
     {"BadBlock", {"process", "IN", "NEW", "--block", "-4"}, "bad block size '-4'", 2},
+    {"UnknownScale", {"process", "IN", "NEW", "--scale", "D minr"}, "--scale 'D minr': \"D minr\" names no scale after its key; write a key and a scale", 1},
+    {"ScaleWithoutKey", {"process", "IN", "NEW", "--scale", "dorian"}, "Scales: major, natural minor (or minor), harmonic minor", 1},
     {"PluginMissing", {"process", "IN", "NEW", "--plugin", "/nonexistent/Zindra.so"}, "not found", 1},
     {"PluginNotAModule", {"process", "IN", "NEW", "--plugin", "TEXT"}, "cannot load plug-in", 1},
 };

@@ -12,8 +12,9 @@ namespace ZindraArt
 // frame 0 the main page, frame 1 the About page.
 void drawBackground(ArtPainter& p, const SkinLayout& skin);
 
-// "ZindraSelScale.png": a "Select Scale" command button, 140 x 35, released
-// above pressed.
+// "ZindraSelScale.png": the key and scale button, 140 x 35, released above
+// pressed: a plain face with a small caption and a menu arrow, for the
+// editor writes the scale's name over its middle.
 void drawSelectScale(ArtPainter& p);
 
 // "Dial050.png": a 50 x 50 dial face, normal and lit, side by side.

@@ -108,11 +108,18 @@ void tabs(ArtPainter& p, const SkinLayout& skin, int currentPage)
 }
 
 // The product mark goes into the first link area of the About page, on both
-// pages, so that it is the same picture wherever it is a link.
-void productMark(ArtPainter& p, const SkinLayout& skin)
+// pages, so that it is the same picture wherever it is a link. On the main
+// page it keeps clear of the scale button to its left, drawn a little
+// smaller where the two would meet.
+void productMark(ArtPainter& p, const SkinLayout& skin, int page)
 {
     const std::vector<Placement> links = skin.find("KUrl", 2);
-    if (!links.empty()) drawProductMark(p, links[0].box, skin.width() - 8);
+    if (links.empty()) return;
+    int leftLimit = -1;
+    for (const char* type : {"KImgCommandLabel", "KImgCommand"})
+        for (const Placement& button : skin.find(type, page))
+            if (button.box.y < links[0].box.bottom()) leftLimit = button.box.right() + 10;
+    drawProductMark(p, links[0].box, skin.width() - 8, leftLimit);
 }
 
 // The pitch graph: a light panel with one row per note, B at the top and C at
@@ -338,7 +345,7 @@ void mainPage(ArtPainter& p, const SkinLayout& skin)
     noteColumn(p, skin.find("KHlNoteBtn", 1), graph);
     dialSections(p, skin);
     tabs(p, skin, 1);
-    productMark(p, skin);
+    productMark(p, skin, 1);
 }
 
 // A faint picture of what the plug-in does, for an empty stretch of the
@@ -439,7 +446,7 @@ void aboutPage(ArtPainter& p, const SkinLayout& skin)
     for (size_t i = 1; i < links.size(); ++i)
         drawLabelButton(p, links[i].box, "More\u2026", false);
     tabs(p, skin, 2);
-    productMark(p, skin);
+    productMark(p, skin, 2);
 }
 
 } // namespace

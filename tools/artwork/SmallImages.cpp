@@ -10,24 +10,27 @@ namespace ZindraArt
 
 void drawSelectScale(ArtPainter& p)
 {
-    // Frame 0 released at the top, frame 1 pressed below it.
+    // Frame 0 released at the top, frame 1 pressed below it. The editor
+    // writes the scale's name over the middle, so the face stays plain: a
+    // small caption at the top and a menu arrow at the right.
     for (int frame = 0; frame < 2; ++frame)
     {
         const bool pressed = frame == 1;
         const Box box{2, frame * 35 + 2, 136, 31};
         p.button(box.x + 0.5, box.y + 0.5, box.w - 1, box.h - 1, 5, pressed);
         const double shift = pressed ? 1 : 0;
-        // A small keyboard octave as the icon: seven white keys, and the five
-        // black ones between C-D, D-E, F-G, G-A and A-B.
-        const double kx = box.x + 11, ky = box.y + 8 + shift;
-        p.fillRect(kx - 1, ky - 1, 7 * 5 + 1, 17, rgb(14, 16, 20));
-        for (int k = 0; k < 7; ++k)
-            p.fillRect(kx + k * 5, ky, 4, 15, rgb(236, 240, 244));
-        const int blacks[5] = {0, 1, 3, 4, 5};
-        for (int b : blacks)
-            p.fillRect(kx + b * 5 + 3, ky, 3, 9, rgb(24, 27, 32));
-        p.text("Select Scale", box.x + 48, box.y + box.h * 0.5 + shift, Align::Left,
-               TextStyle{12.5, pressed ? Palette::textDim : rgb(232, 238, 244), true, 0.3});
+        p.text("KEY & SCALE", box.x + 9, box.y + 6 + shift, Align::Left,
+               TextStyle{6.5, Palette::textDim, true, 1.2});
+        // The arrow: a small downward triangle.
+        cairo_t* cr = p.context();
+        const double ax = box.right() - 11 + shift, ay = box.y + box.h * 0.5 + 2 + shift;
+        cairo_new_path(cr);
+        cairo_move_to(cr, ax - 4, ay - 2);
+        cairo_line_to(cr, ax + 4, ay - 2);
+        cairo_line_to(cr, ax, ay + 3);
+        cairo_close_path(cr);
+        p.setColour(pressed ? Palette::textDim : Palette::accent);
+        cairo_fill(cr);
     }
 }
 

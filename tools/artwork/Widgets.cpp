@@ -42,7 +42,7 @@ void drawLabelButton(ArtPainter& p, const Box& box, const char* label, bool pres
            TextStyle{12.5, pressed ? Palette::textDim : rgb(232, 238, 244), true, 0.3});
 }
 
-void drawProductMark(ArtPainter& p, const Box& box, int rightEdge)
+void drawProductMark(ArtPainter& p, const Box& box, int rightEdge, int leftLimit)
 {
     cairo_t* cr = p.context();
     const TextStyle name{20, rgb(236, 241, 246), true, 3.0};
@@ -55,6 +55,15 @@ void drawProductMark(ArtPainter& p, const Box& box, int rightEdge)
     const double right = std::min<double>(rightEdge, box.right()) - 2;
     const double left = right - blockWidth;
     const double cy = box.y + box.h * 0.5;
+
+    // The emblem's disc and shadow reach this far left of the text.
+    const double markLeft = left - 2 * 15 - 9 - 4;
+    const double scale =
+        leftLimit >= 0 && markLeft < leftLimit ? (right - leftLimit) / (right - markLeft) : 1.0;
+    cairo_save(cr);
+    cairo_translate(cr, right, cy);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -right, -cy);
 
     // Name and maker's line, left-aligned to each other.
     p.text(product, left, cy - 5, Align::Left, name);
@@ -117,6 +126,7 @@ void drawProductMark(ArtPainter& p, const Box& box, int rightEdge)
     cairo_set_line_width(cr, 2.0);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
+    cairo_restore(cr);
     cairo_restore(cr);
 }
 

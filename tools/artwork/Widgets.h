@@ -21,7 +21,9 @@ void drawTab(ArtPainter& p, const Box& box, const char* label, TabState state);
 void drawLabelButton(ArtPainter& p, const Box& box, const char* label, bool pressed);
 
 // The product mark: a round emblem with a stepped pitch trace, the product
-// name and the maker's line, right-aligned inside the box.
-void drawProductMark(ArtPainter& p, const Box& box, int rightEdge);
+// name and the maker's line, right-aligned inside the box. Where it would
+// reach left of `leftLimit` it is drawn smaller, about its right end, so
+// that it starts there.
+void drawProductMark(ArtPainter& p, const Box& box, int rightEdge, int leftLimit = -1);
 
 } // namespace ZindraArt

@@ -55,6 +55,8 @@ const char* usageText()
            "      --set ID=VALUE    set a parameter by its name; VALUE in display units\n"
            "                        (\"CorThrsh=50\", \"Note03=off\"), or 0...1 when the\n"
            "                        plug-in takes no text; may be repeated\n"
+           "      --scale SCALE     set the twelve note switches to a key and scale, such\n"
+           "                        as \"D minor\" or D:dorian (before any --set)\n"
            "      --midi FILE.mid   play a Standard MIDI File (format 0 or 1) along\n"
            "      --block N         frames per processing block (default 512)\n"
            "      --rate HZ         process at this sample rate (the input is converted)\n"
@@ -70,11 +72,13 @@ const char* usageText()
            "      drift, vibrato and tendencies; --compare measures the same notes in the\n"
            "      corrected take, aligned by the plug-in's latency\n"
            "  zindra info [--rate HZ]\n"
-           "      parameters, programs, latency and capabilities of the plug-in\n"
-           "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--set ID=VALUE]...\n"
-           "                  [--input IN.wav] [--block N]\n"
+           "      parameters, programs, latency and capabilities of the plug-in, and the\n"
+           "      scale the note switches form\n"
+           "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--scale SCALE]\n"
+           "                  [--set ID=VALUE]... [--input IN.wav] [--block N] [--menu]\n"
            "      the editor drawn into a PNG, without a window; with --input after the\n"
-           "      file went through the effect, so the pitch graph shows it\n"
+           "      file went through the effect, so the pitch graph shows it; with --menu\n"
+           "      with the key and scale menu open\n"
            "  zindra install [DIR]\n"
            "      copy Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst\n"
            "  zindra uninstall [DIR]\n"
@@ -124,10 +128,11 @@ const std::vector<OptionRule>& optionRules()
         {"--block", true, {Command::Process, Command::Snapshot}},
         {"--preset", true, {Command::Process, Command::Snapshot}},
         {"--set", true, {Command::Process, Command::Snapshot}},
+        {"--scale", true, {Command::Process, Command::Snapshot, Command::Analyze}},
+        {"--menu", false, {Command::Snapshot}},
         {"--midi", true, {Command::Process}},
         {"--plot", true, {Command::Process, Command::Analyze}},
         {"--out-dir", true, {Command::Process}},
-        {"--scale", true, {Command::Analyze}},
         {"--csv", true, {Command::Analyze}},
         {"--compare", true, {Command::Analyze}},
         {"--json", false, {Command::Analyze}},
@@ -157,6 +162,8 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
         options.compensate = true;
     else if (name == "--json")
         options.json = true;
+    else if (name == "--menu")
+        options.menu = true;
     else if (name == "--scale")
     {
         if (value.empty())

@@ -41,11 +41,14 @@ struct Options
     std::string outDir;
     std::vector<std::string> inputs;
     std::vector<std::string> passOn;
+    // process, snapshot: the key and scale of the note switches; analyze: the scale the
+    // notes are judged against. "" = none (every note).
+    std::string scale; // --scale NAME
     // analyze: IN in `input`, and
-    std::string scale;   // --scale NAME; "" = every note
     std::string csv;     // --csv OUT.csv
     std::string compare; // --compare CORRECTED.wav
     bool json = false;   // --json: the report as JSON on standard output
+    bool menu = false;   // snapshot --menu: the scale menu drawn open
 };
 
 // False with a one-line reason in `error`.

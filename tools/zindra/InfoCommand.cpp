@@ -1,6 +1,7 @@
 // zindra info: what the plug-in tells a host about itself.
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/PluginHost.h"
+#include "tools/zindra/Settings.h"
 
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ int runInfo(const Options& options, std::FILE* out)
         std::fprintf(out, "  %-5d %-10s %-14s %-8s %.4f%s\n", i, host.parameterName(i).c_str(),
                      host.parameterDisplay(i).c_str(), host.parameterLabel(i).c_str(),
                      host.parameter(i), host.takesParameterText(i) ? "" : "  (no text entry)");
+    const std::string scale = currentScaleName(host);
+    if (!scale.empty())
+        std::fprintf(out, "\nscale       %s (what the note switches form)\n", scale.c_str());
 
     const VstInt32 programs = host.numPrograms();
     const VstInt32 current = host.program();

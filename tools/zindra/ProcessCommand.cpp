@@ -102,6 +102,7 @@ int runProcess(const Options& options)
     if (!host.load(pluginPath, error)) return fail(error);
     host.configure(rate, options.block);
     if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
+    if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
     for (const auto& [id, value] : options.sets)
         if (!applySetting(host, id, value, error)) return fail(error);
     if (majorFormatForPath(options.output) == 0)

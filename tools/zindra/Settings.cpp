@@ -1,5 +1,7 @@
 #include "tools/zindra/Settings.h"
 
+#include "plugin/ZindraScales.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +49,12 @@ bool parseDisplayNumber(const std::string& text, const std::string& unit, std::s
         return false;
     number = text.substr(0, static_cast<size_t>(end - text.c_str()));
     return true;
+}
+
+// "Note00" ... "Note11".
+std::string noteSwitchId(int k)
+{
+    return std::string("Note") + char('0' + k / 10) + char('0' + k % 10);
 }
 
 std::string parameterList(const PluginHost& host)
@@ -143,6 +151,47 @@ bool applySetting(const PluginHost& host, const std::string& id, const std::stri
     }
     host.setParameter(index, static_cast<float>(normalised));
     return true;
+}
+
+bool applyScale(const PluginHost& host, const std::string& scale, std::string& error)
+{
+    using namespace Kovra::ZindraScales;
+    Choice choice;
+    std::string why;
+    if (!parse(scale.c_str(), choice, &why))
+    {
+        error = "--scale '" + scale + "': " + why;
+        return false;
+    }
+    const Switches switches = switchesOf(choice);
+    for (int k = 0; k < kNumKeys; ++k)
+    {
+        if (host.findParameter(noteSwitchId(k)) < 0)
+        {
+            error = "--scale needs the note switches Note00 to Note11, and the plug-in has no " +
+                    noteSwitchId(k);
+            return false;
+        }
+        if (!applySetting(host, noteSwitchId(k), switches[size_t(k)] ? "on" : "off", error))
+            return false;
+    }
+    return true;
+}
+
+std::string currentScaleName(const PluginHost& host)
+{
+    using namespace Kovra::ZindraScales;
+    Switches switches{};
+    for (int k = 0; k < kNumKeys; ++k)
+    {
+        const VstInt32 index = host.findParameter(noteSwitchId(k));
+        if (index < 0) return "";
+        // Switches are on from 0.5, as the effect reads them.
+        switches[size_t(k)] = host.parameter(index) >= 0.5f;
+    }
+    char name[kNameSize];
+    nameOf(switches, name, sizeof(name));
+    return name;
 }
 
 } // namespace ZindraTool

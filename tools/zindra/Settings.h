@@ -17,4 +17,13 @@ bool applyPreset(const PluginHost& host, const std::string& preset, std::string&
 bool applySetting(const PluginHost& host, const std::string& id, const std::string& value,
                   std::string& error);
 
+// --scale: the twelve note switches Note00 (A) ... Note11 (G#) set to the notes of a key
+// and scale ("D minor", "d:minor"), each exactly as --set NoteNN=on or off sets it. False
+// with a reason (a text that names no scale, a plug-in without those switches).
+bool applyScale(const PluginHost& host, const std::string& scale, std::string& error);
+
+// The name of the scale the note switches of the current program form ("F major",
+// "Custom"); "" when the plug-in has no such switches.
+std::string currentScaleName(const PluginHost& host);
+
 } // namespace ZindraTool

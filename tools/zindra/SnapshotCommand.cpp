@@ -7,6 +7,7 @@
 // because the pitch graph records only while the editor is open; then the input goes
 // through the effect, and one frame of the chosen page is drawn and written.
 #include "editor/KEditorWindow.h"
+#include "framework/KEffect.h"
 #include "plugin/PluginEntry.h"
 #include "skin/KEditor.h"
 #include "skin/KEditorSkin.h"
@@ -93,6 +94,7 @@ int runSnapshot(const Options& options)
     if (!host.loadBuiltIn(&builtInEntry, "the built-in Zindra effect", error)) return fail(error);
     host.configure(rate, options.block);
     if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
+    if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
     for (const auto& [id, value] : options.sets)
         if (!applySetting(host, id, value, error)) return fail(error);
 
@@ -112,6 +114,19 @@ int runSnapshot(const Options& options)
         return fail(error + " " + options.input);
     }
     if (options.page > 0) editor->getSkin()->setPage(options.page);
+    if (options.menu)
+    {
+        // As a click on the scale button does: the command opens the menu.
+        auto* product = dynamic_cast<Kovra::KEffect*>(effect);
+        const int command = product != nullptr ? product->findCommand("SelectScale") : -1;
+        if (command >= 0) product->executeCommand(command, false, false);
+        if (editor->getSkin()->getOpenOverlay() == nullptr)
+        {
+            editor->close();
+            return fail("the scale menu does not open here (it shows on the main page, outside "
+                        "MIDI mode)");
+        }
+    }
     Kovra::KEditorWindow* window = editor->getWindow();
     bool drawn = window->drawFrame();
 
