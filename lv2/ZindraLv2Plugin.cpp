@@ -1,0 +1,123 @@
+#include "lv2/ZindraLv2Plugin.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <new>
+
+namespace Kovra::Lv2
+{
+
+ZindraLv2Plugin* ZindraLv2Plugin::create(double sampleRate, const LV2_Feature* const* features,
+                                         int channels)
+{
+    if (!ZindraProcessor::isSupportedRate(sampleRate) || (channels != 1 && channels != 2))
+        return nullptr;
+    const LV2_URID_Map* map = nullptr;
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+        if (features[i]->URI != nullptr && std::strcmp(features[i]->URI, LV2_URID__map) == 0)
+            map = static_cast<const LV2_URID_Map*>(features[i]->data);
+    if (map == nullptr || map->map == nullptr) return nullptr;
+    AtomMidiUrids urids;
+    urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
+    urids.frameTime = map->map(map->handle, LV2_ATOM__frameTime);
+    urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+    return new (std::nothrow) ZindraLv2Plugin(sampleRate, channels, urids);
+}
+
+ZindraLv2Plugin::ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids)
+    : mUrids(urids), mChannels(channels), mValues(mParameters.defaults())
+{
+    mCore.setSampleRate(sampleRate);
+}
+
+void ZindraLv2Plugin::connect(uint32_t port, void* data)
+{
+    if (port < kNumControlInputs)
+        mControlPorts[port] = static_cast<const float*>(data);
+    else if (port == kEnabledPort)
+        mEnabledPort = static_cast<const float*>(data);
+    else if (port == kLatencyPort)
+        mLatencyPort = static_cast<float*>(data);
+    else if (port == kMidiPort)
+        mMidiPort = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port >= kFirstAudioPort && port < kFirstAudioPort + uint32_t(mChannels))
+        mInputs[port - kFirstAudioPort] = static_cast<const float*>(data);
+    else if (port >= kFirstAudioPort + uint32_t(mChannels) && port < portCount(mChannels))
+        mOutputs[port - kFirstAudioPort - uint32_t(mChannels)] = static_cast<float*>(data);
+}
+
+void ZindraLv2Plugin::activate()
+{
+    mCore.reset();
+    // The engine keeps its settings across a reset; post them again anyway,
+    // so a reactivated instance starts exactly as a new one.
+    mSettingsDue = true;
+}
+
+bool ZindraLv2Plugin::readControls()
+{
+    bool changed = false;
+    bool minWritten = false;
+    bool maxWritten = false;
+    for (uint32_t i = 0; i < kNumControlInputs; ++i)
+    {
+        if (mControlPorts[i] == nullptr) continue;
+        const float written = *mControlPorts[i];
+        // Bit patterns, so that a NaN written twice counts once.
+        if (mSeen[i] && std::memcmp(&written, &mWritten[i], sizeof written) == 0) continue;
+        mSeen[i] = true;
+        mWritten[i] = written;
+        const double value = mParameters.valueOfDisplay(int(i), double(written));
+        if (i == ZindraParam::kMinFreq) minWritten = true;
+        if (i == ZindraParam::kMaxFreq) maxWritten = true;
+        if (value != mValues[i]) changed = true;
+        mValues[i] = value;
+    }
+    if (minWritten || maxWritten)
+    {
+        // The engine's limits in order, from what the host holds now.
+        mValues[ZindraParam::kMinFreq] =
+            mParameters.valueOfDisplay(ZindraParam::kMinFreq, mWritten[ZindraParam::kMinFreq]);
+        mValues[ZindraParam::kMaxFreq] =
+            mParameters.valueOfDisplay(ZindraParam::kMaxFreq, mWritten[ZindraParam::kMaxFreq]);
+        if (!mSeen[ZindraParam::kMinFreq])
+            mValues[ZindraParam::kMinFreq] = mParameters.defaults()[ZindraParam::kMinFreq];
+        if (!mSeen[ZindraParam::kMaxFreq])
+            mValues[ZindraParam::kMaxFreq] = mParameters.defaults()[ZindraParam::kMaxFreq];
+        orderFrequencyLimits(mValues, minWritten, maxWritten);
+        changed = true;
+    }
+    return changed;
+}
+
+void ZindraLv2Plugin::run(uint32_t frames)
+{
+    if (readControls()) mSettingsDue = true;
+    if (mSettingsDue)
+    {
+        // Only this thread posts, so the post never meets another.
+        if (mCore.engine().postSettings(settingsFromValues(mValues))) mSettingsDue = false;
+    }
+    const bool bypassed = mEnabledPort != nullptr && !(*mEnabledPort > 0.5f);
+    if (bypassed != mBypassed)
+    {
+        mBypassed = bypassed;
+        mCore.engine().setBypass(bypassed);
+    }
+
+    MidiQueue& queue = mCore.midi();
+    queue.clear();
+    readMidiSequence(mMidiPort, mUrids, frames, queue);
+
+    if (mLatencyPort != nullptr) *mLatencyPort = float(mCore.latency());
+    if (frames == 0 || frames > uint32_t(INT32_MAX)) return;
+    // An unconnected input is silence: the loop's no-input case.
+    const bool inputsConnected = mInputs[0] != nullptr && (mChannels < 2 || mInputs[1] != nullptr);
+    mCore.process(mInputs.data(), inputsConnected ? mChannels : 0, mOutputs.data(), mChannels,
+                  int(frames));
+}
+
+} // namespace Kovra::Lv2
