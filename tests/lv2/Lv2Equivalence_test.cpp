@@ -1,0 +1,247 @@
+// The LV2 plug-ins sound exactly like the VST module: the same input,
+// settings and MIDI events through the built Zindra.so (loaded as a VST host
+// loads it) and through the built Zindra.lv2 (loaded by lilv, as LV2 hosts
+// load it) give bit-identical output, block by block.
+
+#include "Lv2Host.h"
+#include "plugin/PluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ZindraTest
+{
+namespace
+{
+
+constexpr double kRate = 44100.0;
+constexpr int kBlock = 512;
+constexpr int kBlocks = 120; // 1.4 s
+constexpr const char* kStereo = "https://kovra.com/lv2/zindra";
+constexpr const char* kMono = "https://kovra.com/lv2/zindra-mono";
+
+// A sine 30 cents flat of A4 with a slow level swell, so the tracker
+// settles and the correction moves.
+std::vector<float> detunedSine(int frames, double cents = -30.0)
+{
+    std::vector<float> x(static_cast<size_t>(frames));
+    const double f = 440.0 * std::pow(2.0, cents / 1200.0);
+    for (int i = 0; i < frames; ++i)
+        x[size_t(i)] = float(0.5 * std::sin(2.0 * M_PI * f * i / kRate) *
+                             (0.6 + 0.4 * std::sin(2.0 * M_PI * 0.7 * i / kRate)));
+    return x;
+}
+
+// What happens before a block, in each format's terms.
+struct Step
+{
+    int block;
+    std::map<std::string, double> values = {}; // display units
+    std::vector<std::array<int, 4>> midi = {}; // frame, status, data1, data2
+    int bypass = -1;                           // 1 on, 0 off, -1 unchanged
+};
+
+struct Output
+{
+    std::vector<float> left, right;
+};
+
+Output runVst(const std::vector<float>& input, const std::vector<Step>& steps, int program)
+{
+    TestHost host;
+    PluginInstance plugin(host);
+    EXPECT_TRUE(plugin);
+    plugin.start(float(kRate), kBlock);
+    // The VST module opens on program 0 ("Subtle"); the LV2 plug-ins open on
+    // the parameters' defaults, which the five spare programs hold.
+    plugin.setProgram(program >= 0 ? program : 5);
+    std::vector<std::vector<float>> in(2, input), out(2, std::vector<float>(input.size()));
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        EventList events;
+        for (const Step& step : steps)
+        {
+            if (step.block != b) continue;
+            for (const auto& [id, value] : step.values)
+            {
+                // Written the way a host's text entry writes it.
+                char text[64];
+                std::snprintf(text, sizeof text, "%.9g", value);
+                if (id.rfind("Note", 0) == 0 || id == "MidiMode")
+                    std::snprintf(text, sizeof text, "%s", value >= 0.5 ? "On" : "Off");
+                bool found = false;
+                for (VstInt32 i = 0; i < 25; ++i)
+                    if (plugin.parameterName(i) == id)
+                    {
+                        EXPECT_TRUE(plugin.setParameterText(i, text)) << id;
+                        found = true;
+                    }
+                EXPECT_TRUE(found) << id;
+            }
+            for (const auto& m : step.midi)
+                events.add(m[0], uint8_t(m[1]), uint8_t(m[2]), uint8_t(m[3]));
+            if (step.bypass >= 0) plugin.dispatch(effSetBypass, 0, step.bypass);
+        }
+        if (events.count() > 0) events.send(plugin);
+        plugin.process(in, out, b * kBlock, kBlock);
+    }
+    return {out[0], out[1]};
+}
+
+Output runLv2(const char* uri, const std::vector<float>& input, const std::vector<Step>& steps,
+              const char* preset)
+{
+    Lv2Instance plugin(uri, kRate, kBlock);
+    EXPECT_TRUE(plugin) << uri;
+    if (!plugin) return {};
+    if (preset != nullptr)
+    {
+        EXPECT_TRUE(plugin.applyPreset(preset)) << preset;
+    }
+    // The VST module's sound.
+    plugin.control("Detection") = 0.0f;
+    Output run;
+    run.left.resize(input.size());
+    run.right.resize(input.size());
+    const bool stereo = plugin.inputs().size() == 2;
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        for (const Step& step : steps)
+        {
+            if (step.block != b) continue;
+            for (const auto& [id, value] : step.values)
+                plugin.control(id.c_str()) = float(value);
+            for (const auto& m : step.midi)
+                plugin.midi().midi(m[0], uint8_t(m[1]), uint8_t(m[2]), uint8_t(m[3]));
+            if (step.bypass >= 0) plugin.control("enabled") = step.bypass ? 0.0f : 1.0f;
+        }
+        for (auto& channel : plugin.inputs())
+            std::copy(input.begin() + b * kBlock, input.begin() + (b + 1) * kBlock,
+                      channel.begin());
+        plugin.run(kBlock);
+        std::copy(plugin.outputs()[0].begin(), plugin.outputs()[0].begin() + kBlock,
+                  run.left.begin() + b * kBlock);
+        std::copy(plugin.outputs()[stereo ? 1 : 0].begin(),
+                  plugin.outputs()[stereo ? 1 : 0].begin() + kBlock,
+                  run.right.begin() + b * kBlock);
+    }
+    return run;
+}
+
+// The first sample where two runs differ, or -1.
+int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return int(i);
+    return -1;
+}
+
+double rms(const std::vector<float>& x, size_t from)
+{
+    double sum = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(x.size() - from));
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<Step> steps;
+};
+
+std::vector<Case> cases()
+{
+    return {
+        {"DetunedSinePulledToTheNote", {}},
+        {"NoteSwitchesAndCorrectionSettings",
+         {{0, {{"Note00", 0}, {"CorAtk", 20}, {"CorThrsh", 55}, {"Gate", -60}}},
+          {40, {{"CorAmt", 70}, {"Calib", 442}, {"Speed", 7}}}}},
+        {"MidiNotesAtFrameOffsets",
+         {{0, {{"MidiMode", 1}, {"BendAmt", 200}, {"VibAmt", 50}, {"VibSpeed", 4}}},
+          {3, {}, {{100, 0x90, 69, 100}}},
+          {20, {}, {{7, 0x80, 69, 0}, {7, 0x90, 71, 90}, {511, 0xE0, 0, 80}}},
+          {30, {}, {{0, 0xB0, 1, 127}, {250, 0xB0, 1, 30}}},
+          {50, {}, {{13, 0xB0, 123, 0}, {400, 0x91, 67, 100}}},
+          {70, {}, {{1, 0xB0, 121, 0}}}}},
+        {"BypassThroughEnabled", {{20, {}, {}, 1}, {60, {}, {}, 0}}},
+        {"MaxFreqWrittenBelowMinFreq",
+         {{0, {{"MinFreq", 300}}}, {10, {{"MaxFreq", 150}}}, {60, {{"MaxFreq", 900}}}}},
+        {"MinFreqRaisedAboveMaxFreq", {{0, {{"MaxFreq", 500}}}, {15, {{"MinFreq", 700}}}}},
+    };
+}
+
+TEST(Lv2Equivalence, StereoPlugInEqualsTheVstModule)
+{
+    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    std::vector<float> plain;
+    for (const Case& c : cases())
+    {
+        SCOPED_TRACE(c.name);
+        const Output vst = runVst(input, c.steps, -1);
+        const Output lv2 = runLv2(kStereo, input, c.steps, nullptr);
+        EXPECT_EQ(firstDifference(vst.left, lv2.left), -1);
+        EXPECT_EQ(firstDifference(vst.right, lv2.right), -1);
+        // Not trivially equal: every case sounds different from the first.
+        EXPECT_GT(rms(lv2.left, 4096), 0.05);
+        if (plain.empty())
+            plain = lv2.left;
+        else
+            EXPECT_NE(firstDifference(plain, lv2.left), -1);
+    }
+}
+
+TEST(Lv2Equivalence, MonoPlugInEqualsTheVstModuleAtFullLevel)
+{
+    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    for (const Case& c : cases())
+    {
+        SCOPED_TRACE(c.name);
+        const Output vst = runVst(input, c.steps, -1);
+        const Output lv2 = runLv2(kMono, input, c.steps, nullptr);
+        EXPECT_EQ(firstDifference(vst.left, lv2.left), -1);
+    }
+    // The level is the input's: the mono input is never halved.
+    const Output lv2 = runLv2(kMono, input, {}, nullptr);
+    const double ratio = rms(lv2.left, 8192) / rms(input, 8192);
+    EXPECT_NEAR(20 * std::log10(ratio), 0.0, 0.5);
+}
+
+TEST(Lv2Equivalence, FactoryPresetsEqualTheVstPrograms)
+{
+    // A voice-like sweep across the presets' ranges, MIDI notes for "MIDI Fun".
+    std::vector<float> input(size_t(kBlocks * kBlock));
+    double phase = 0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double f = 180.0 * std::pow(2.0, 0.35 * std::sin(2 * M_PI * 0.4 * double(i) / kRate));
+        phase += 2 * M_PI * f / kRate;
+        input[i] = float(0.4 * std::sin(phase) + 0.1 * std::sin(2 * phase));
+    }
+    const std::vector<Step> notes = {{5, {}, {{0, 0x90, 54, 100}, {300, 0x90, 57, 100}}},
+                                     {60, {}, {{10, 0x80, 54, 0}, {11, 0xE0, 0, 30}}}};
+    const char* const slugs[] = {"subtle", "subtle-c-major", "share-the-pain", "snappy-c-major",
+                                 "midi-fun"};
+    for (int program = 0; program < 5; ++program)
+    {
+        SCOPED_TRACE(slugs[program]);
+        const Output vst = runVst(input, notes, program);
+        for (const char* uri : {kStereo, kMono})
+        {
+            const std::string preset = std::string(uri) + "#preset-" + slugs[program];
+            const Output lv2 = runLv2(uri, input, notes, preset.c_str());
+            EXPECT_EQ(firstDifference(vst.left, lv2.left), -1) << uri;
+        }
+    }
+}
+
+} // namespace
+} // namespace ZindraTest
