@@ -56,7 +56,9 @@ public:
     const CorrectionEngine& engine() const { return mCore.engine(); }
     // The values the engine was last handed (tests).
     const ZindraValues& engineValues() const { return mValues; }
-    bool isMagicValid() const { return mMagic == kMagic; }
+    // True for an instance of this build: the magic word and the layout's
+    // size are what this code was compiled with.
+    bool isMagicValid() const { return mMagic == kMagic && mLayout == sizeof(ZindraLv2Plugin); }
 
 private:
     ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids);
@@ -64,6 +66,7 @@ private:
     bool readControls();
 
     const uint64_t mMagic = kMagic;
+    const uint64_t mLayout = sizeof(ZindraLv2Plugin);
     ZindraProcessor mCore;
     ZindraParameterSet mParameters;
     AtomMidiUrids mUrids;

@@ -154,13 +154,13 @@ void Zindra::onMidiEvent(const VstMidiEvent* event)
 void Zindra::editorOpened()
 {
     KEffect::editorOpened();
-    mCore.engine().setGraphEnabled(true);
+    (mShownEngine != nullptr ? *mShownEngine : mCore.engine()).setGraphEnabled(true);
 }
 
 void Zindra::editorClosed()
 {
     KEffect::editorClosed();
-    mCore.engine().setGraphEnabled(false);
+    (mShownEngine != nullptr ? *mShownEngine : mCore.engine()).setGraphEnabled(false);
 }
 
 void Zindra::executeCommand(int commandId, bool, bool)
@@ -320,12 +320,12 @@ EngineSettings Zindra::currentSettings() const
 
 bool Zindra::isPitchClassActive(int k) const
 {
-    return mCore.engine().isPitchClassActive(k, currentSettings());
+    return shownEngine().isPitchClassActive(k, currentSettings());
 }
 
 void Zindra::buildNoteMap(NoteMap& map) const
 {
-    mCore.engine().buildNoteMap(currentSettings(), map);
+    shownEngine().buildNoteMap(currentSettings(), map);
 }
 
 ZindraScales::Switches Zindra::noteSwitches() const

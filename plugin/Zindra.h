@@ -111,6 +111,16 @@ public:
     // ---- Read by the editor (any thread) ----------------------------------
     // The engine's published data: pitchHistory(), heldNotes(k).
     const CorrectionEngine& engine() const { return mCore.engine(); }
+    // The engine whose published data (pitch graph, held notes) the editor
+    // shows and whose graph it switches on while open: this effect's own,
+    // or, when the editor runs apart from the audio (an LV2 UI that reaches
+    // its plug-in instance), that instance's. Null means the effect's own.
+    // Set while the editor is closed, on the GUI thread.
+    void showEngine(CorrectionEngine* engine) { mShownEngine = engine; }
+    const CorrectionEngine& shownEngine() const
+    {
+        return mShownEngine != nullptr ? *mShownEngine : mCore.engine();
+    }
     // What applyParameters() hands the engine for the current program: every
     // value in display units, inside its parameter's range.
     EngineSettings currentSettings() const;
@@ -141,6 +151,7 @@ private:
                         int numOutputs, int frames);
 
     ZindraProcessor mCore;
+    CorrectionEngine* mShownEngine = nullptr;
     // The rate the engine runs at; refused rates leave it.
     double mGoodSampleRate = 44100.0;
     std::atomic<float> mPublishedRate{44100.0f};

@@ -27,7 +27,10 @@ class ZindraEffectData final : public ZindraEditorData
 public:
     explicit ZindraEffectData(const Zindra& effect) : mEffect(effect) {}
 
-    const PitchHistory& pitchHistory() const override { return mEffect.engine().pitchHistory(); }
+    const PitchHistory& pitchHistory() const override
+    {
+        return mEffect.shownEngine().pitchHistory();
+    }
     void buildNoteMap(NoteMap& map) const override { mEffect.buildNoteMap(map); }
     bool isPitchClassActive(int k) const override { return mEffect.isPitchClassActive(k); }
     bool midiMode() const override { return mEffect.effectiveValue(ZindraParam::kMidiMode) >= 0.5; }
