@@ -1,6 +1,6 @@
-// zindra install and uninstall end to end, under a temporary HOME: which folder they pick,
-// the copy itself, and the files they refuse to replace or remove. Also the build's own
-// install rule with a prefix and with DESTDIR.
+// zindra install and uninstall end to end, under a temporary HOME: which folders they pick
+// for the VST module and the LV2 bundle, the copies themselves, and the files they refuse
+// to replace or remove. Also the build's own install rule with a prefix and with DESTDIR.
 #include "tools/CommandRun.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,8 @@ protected:
         };
         for (std::string& arg : args)
             arg = expand(arg);
-        std::vector<std::string> settings = {"-u LXVST_PATH", "-u ZINDRA_PLUGIN"};
+        std::vector<std::string> settings = {"-u LXVST_PATH", "-u ZINDRA_PLUGIN", "-u LV2_PATH",
+                                             "-u ZINDRA_LV2_BUNDLE"};
         if (std::find(environment.begin(), environment.end(), "-u HOME") == environment.end())
             settings.push_back("HOME=" + mRoot.path("home"));
         for (const std::string& setting : environment)
@@ -92,6 +93,16 @@ protected:
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
 
+    // The installed bundle holds exactly the built bundle's files.
+    void expectBundle(const std::string& folder)
+    {
+        EXPECT_EQ(namesIn(folder), namesIn(ZINDRA_LV2_BUNDLE)) << folder;
+        for (const std::string& name : namesIn(ZINDRA_LV2_BUNDLE))
+            EXPECT_EQ(slurp(folder + "/" + name),
+                      slurp(std::string(ZINDRA_LV2_BUNDLE) + "/" + name))
+                << name;
+    }
+
     Folder mRoot;
     std::string mModule;
 };
@@ -99,9 +110,11 @@ protected:
 TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 {
     const std::string target = mRoot.path("home/.vst/Zindra.so");
+    const std::string bundle = mRoot.path("home/.lv2/Zindra.lv2");
     command::Run run = install();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "installed " + target + "\n");
+    EXPECT_EQ(run.out, "installed " + target + "\ninstalled " + bundle + "\n");
+    expectBundle(bundle);
     EXPECT_EQ(slurp(target), mModule);
     struct stat info
     {
@@ -113,14 +126,20 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 
     // Again, over an older Zindra: replaced.
     std::ofstream(target, std::ios::app) << "an older build";
+    std::ofstream(bundle + "/presets.ttl", std::ios::app) << "# an older build";
+    std::ofstream(bundle + "/Old.ttl") << "# an older build's file";
     run = install();
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(target), mModule);
+    expectBundle(bundle);
+    // Only the bundle: the fresh and the old folders are gone.
+    EXPECT_EQ(namesIn(mRoot.path("home/.lv2")), std::vector<std::string>{"Zindra.lv2"});
 
     run = zindra({"uninstall"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "removed " + target + "\n");
+    EXPECT_EQ(run.out, "removed " + target + "\nremoved " + bundle + "\n");
     EXPECT_FALSE(exists(target));
+    EXPECT_FALSE(exists(bundle));
     EXPECT_TRUE(exists(mRoot.path("home/.vst"))) << "the folder stays";
 
     run = zindra({"uninstall"});
@@ -133,6 +152,7 @@ struct FolderCase
     std::vector<std::string> args;        // after "install" or "uninstall"
     std::vector<std::string> environment; // ROOT = the scratch folder
     const char* folder;                   // where the module goes, under ROOT
+    const char* lv2Folder = "home/.lv2";  // where the bundle goes, under ROOT
 };
 
 class InstallFolder : public Install, public ::testing::WithParamInterface<FolderCase>
@@ -143,16 +163,19 @@ TEST_P(InstallFolder, IsTheOneTheRuleNames)
 {
     const FolderCase& c = GetParam();
     const std::string target = mRoot.path(c.folder) + "/Zindra.so";
+    const std::string bundle = mRoot.path(c.lv2Folder) + "/Zindra.lv2";
     command::Run run = install(c.args, c.environment);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(target), mModule);
-    EXPECT_EQ(run.out, "installed " + target + "\n");
+    EXPECT_EQ(run.out, "installed " + target + "\ninstalled " + bundle + "\n");
+    expectBundle(bundle);
 
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "uninstall");
     run = zindra(args, c.environment);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(exists(target));
+    EXPECT_FALSE(exists(bundle));
 }
 
 // clang-format off
@@ -161,6 +184,8 @@ const FolderCase kFolders[] = {
     {"FirstFolderOfLxvstPath", {}, {"LXVST_PATH=ROOT/first:ROOT/second"}, "first"},
     {"HomeWhenLxvstPathStartsEmpty", {}, {"LXVST_PATH=:ROOT/second"}, "home/.vst"},
     {"GivenFolderFirstWithItsParents", {"ROOT/given/vst"}, {"LXVST_PATH=ROOT/first"}, "given/vst"},
+    {"BundleIntoTheFirstFolderOfLv2Path", {}, {"LV2_PATH=ROOT/lv2/a:ROOT/b"}, "home/.vst", "lv2/a"},
+    {"BundleIntoHomeWhenLv2PathStartsEmpty", {}, {"LV2_PATH=:ROOT/b"}, "home/.vst", "home/.lv2"},
 };
 // clang-format on
 
@@ -242,6 +267,24 @@ INSTANTIATE_TEST_SUITE_P(Files, InstallRefuses, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& entry)
                          { return std::string(entry.param.name); });
 
+// A Zindra.lv2 that is not ours (a file, or a folder whose manifest names other plug-ins)
+// is neither replaced nor removed; install and uninstall say so in one line.
+TEST_F(Install, LeavesAForeignBundleAlone)
+{
+    const std::string folder = mRoot.path("lv2");
+    const std::string bundle = folder + "/Zindra.lv2";
+    mkdir(folder.c_str(), 0755);
+    mkdir(bundle.c_str(), 0755);
+    std::ofstream(bundle + "/manifest.ttl") << "<urn:somebody:else> a <urn:plugin> .";
+    command::Run run = install({}, {"LV2_PATH=ROOT/lv2"});
+    expectOneErrorLine(run, bundle + " is not a Zindra bundle; left as it is");
+    EXPECT_EQ(namesIn(bundle), std::vector<std::string>{"manifest.ttl"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Zindra.lv2"});
+    run = zindra({"uninstall"}, {"LV2_PATH=ROOT/lv2"});
+    expectOneErrorLine(run, bundle + " is not a Zindra bundle; left as it is");
+    EXPECT_EQ(namesIn(bundle), std::vector<std::string>{"manifest.ttl"});
+}
+
 // The build tree's install rule puts the module under <prefix>/lib/vst, or under
 // ZINDRA_VST_DIR when the build sets one; DESTDIR goes in front of either.
 TEST(CMakeInstall, HonoursPrefixAndDestdir)
@@ -263,6 +306,11 @@ TEST(CMakeInstall, HonoursPrefixAndDestdir)
     ASSERT_EQ(cmakeInstall("", root.path("prefix")), 0) << slurp(root.path("log"));
     EXPECT_EQ(slurp(root.path("prefix/" + folder + "/Zindra.so")), module)
         << slurp(root.path("log"));
+    // The LV2 bundle under <prefix>/lib/lv2, every file of it.
+    for (const std::string& name : namesIn(ZINDRA_LV2_BUNDLE))
+        EXPECT_EQ(slurp(root.path("prefix/lib/lv2/Zindra.lv2/" + name)),
+                  slurp(std::string(ZINDRA_LV2_BUNDLE) + "/" + name))
+            << name;
 
     ASSERT_EQ(cmakeInstall("DESTDIR=" + command::quoted(root.path("stage")), "/usr/local"), 0)
         << slurp(root.path("log"));

@@ -80,9 +80,10 @@ const char* usageText()
            "      file went through the effect, so the pitch graph shows it; with --menu\n"
            "      with the key and scale menu open\n"
            "  zindra install [DIR]\n"
-           "      copy Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst\n"
+           "      copy Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst,\n"
+           "      and Zindra.lv2 into the first folder of $LV2_PATH, else ~/.lv2\n"
            "  zindra uninstall [DIR]\n"
-           "      remove Zindra.so from that folder\n"
+           "      remove Zindra.so from that folder, and Zindra.lv2 from its folder\n"
            "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
            "          process, info, install and analyze --compare\n";
 }

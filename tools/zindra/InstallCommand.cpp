@@ -3,6 +3,8 @@
 #include "tools/zindra/Installer.h"
 #include "tools/zindra/PluginHost.h"
 
+#include <sys/stat.h>
+
 namespace ZindraTool
 {
 
@@ -39,6 +41,15 @@ int runInstall(const Options& options)
     const ModuleInstaller installer(folder);
     if (!installer.install(source, error)) return fail(error);
     std::printf("installed %s\n", installer.target().c_str());
+
+    // The LV2 bundle beside it, when there is one to install.
+    const std::string bundle = findBundle(source);
+    if (bundle.empty()) return 0;
+    const std::string lv2Folder = lv2InstallFolder("", error);
+    if (lv2Folder.empty()) return fail(error);
+    const BundleInstaller bundleInstaller(lv2Folder);
+    if (!bundleInstaller.install(bundle, error)) return fail(error);
+    std::printf("installed %s\n", bundleInstaller.target().c_str());
     return 0;
 }
 
@@ -50,6 +61,17 @@ int runUninstall(const Options& options)
     const ModuleInstaller installer(folder);
     if (!installer.uninstall(error)) return fail(error);
     std::printf("removed %s\n", installer.target().c_str());
+
+    // The LV2 bundle too, when one is there.
+    const std::string lv2Folder = lv2InstallFolder("", error);
+    if (lv2Folder.empty()) return 0;
+    const BundleInstaller bundleInstaller(lv2Folder);
+    struct stat info
+    {
+    };
+    if (lstat(bundleInstaller.target().c_str(), &info) != 0) return 0;
+    if (!bundleInstaller.uninstall(error)) return fail(error);
+    std::printf("removed %s\n", bundleInstaller.target().c_str());
     return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include "tools/zindra/AudioFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +194,235 @@ bool ModuleInstaller::uninstall(std::string& error) const
         return false;
     }
     return true;
+}
+
+// ---- The LV2 bundle -------------------------------------------------------------------
+
+namespace
+{
+
+// The words every Zindra bundle's manifest holds: the stereo plug-in's URI.
+const char* const kBundleMark = "<https://kovra.com/lv2/zindra>";
+
+bool isFolder(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The plain files of a folder (no sub-folders are part of a bundle).
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info
+            {
+            };
+            if (lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                out.push_back(name);
+        }
+        closedir(dir);
+    }
+    return out;
+}
+
+bool copyFile(const std::string& from, const std::string& to, std::string& error)
+{
+    std::vector<char> bytes;
+    if (!readAll(from, bytes))
+    {
+        error = "cannot read " + from + ": " + reason();
+        return false;
+    }
+    struct stat info
+    {
+    };
+    const mode_t mode = stat(from.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0644;
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (fd < 0)
+    {
+        error = "cannot create " + to + ": " + reason();
+        return false;
+    }
+    bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+    const std::string why = written ? "" : reason();
+    if (close(fd) != 0) written = false;
+    if (!written) error = "cannot write " + to + ": " + why;
+    return written;
+}
+
+// Removes a bundle folder: its plain files, then the folder. Only bundles are removed.
+bool removeBundle(const std::string& folder, std::string& error)
+{
+    for (const std::string& name : filesIn(folder))
+        if (unlink((folder + "/" + name).c_str()) != 0)
+        {
+            error = "cannot remove " + folder + "/" + name + ": " + reason();
+            return false;
+        }
+    if (rmdir(folder.c_str()) != 0)
+    {
+        error = "cannot remove " + folder + ": " + reason();
+        return false;
+    }
+    return true;
+}
+
+bool makeFolders(const std::string& folder, std::string& error)
+{
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1))
+    {
+        const std::string part = folder.substr(0, slash);
+        if (!part.empty() && mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            error = "cannot create the folder " + part + ": " + reason();
+            return false;
+        }
+        if (slash == std::string::npos) break;
+    }
+    if (!isFolder(folder))
+    {
+        error = folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string lv2InstallFolder(const std::string& given, std::string& error)
+{
+    if (!given.empty()) return given;
+    if (const char* path = std::getenv("LV2_PATH"))
+    {
+        const std::string list = path;
+        const std::string first = list.substr(0, list.find(':'));
+        if (!first.empty()) return first;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == 0)
+    {
+        error = "no folder given, and neither LV2_PATH nor HOME is set";
+        return "";
+    }
+    return std::string(home) + "/.lv2";
+}
+
+std::string findBundle(const std::string& modulePath)
+{
+    std::vector<std::string> tried;
+    if (const char* fromEnvironment = std::getenv("ZINDRA_LV2_BUNDLE"))
+        tried.push_back(fromEnvironment);
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0)
+    {
+        const std::string program(self, static_cast<size_t>(length));
+        tried.push_back(program.substr(0, program.find_last_of('/') + 1) + "Zindra.lv2");
+    }
+    const size_t slash = modulePath.find_last_of('/');
+    tried.push_back((slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash)) +
+                    "/Zindra.lv2");
+#ifdef ZINDRA_BUILD_LV2_BUNDLE
+    tried.push_back(ZINDRA_BUILD_LV2_BUNDLE);
+#endif
+    for (const std::string& path : tried)
+        if (BundleInstaller::isZindraBundle(path)) return path;
+    return "";
+}
+
+BundleInstaller::BundleInstaller(const std::string& folder)
+    : mFolder(folder), mTarget(folder + "/" + kFolderName)
+{
+}
+
+bool BundleInstaller::isZindraBundle(const std::string& bundle)
+{
+    std::vector<char> bytes;
+    return readAll(bundle + "/manifest.ttl", bytes) && contains(bytes, kBundleMark);
+}
+
+bool BundleInstaller::install(const std::string& source, std::string& error) const
+{
+    if (!isZindraBundle(source))
+    {
+        error = source + " is not the Zindra.lv2 bundle";
+        return false;
+    }
+    if (!makeFolders(mFolder, error)) return false;
+    struct stat info
+    {
+    };
+    const bool present = lstat(mTarget.c_str(), &info) == 0;
+    if (present && (!S_ISDIR(info.st_mode) || !isZindraBundle(mTarget)))
+    {
+        error = mTarget + " is not a Zindra bundle; left as it is";
+        return false;
+    }
+    // The new bundle in a fresh folder beside the target.
+    std::string fresh = mFolder + "/.Zindra.lv2.XXXXXX";
+    if (mkdtemp(fresh.data()) == nullptr)
+    {
+        error = "cannot create a folder in " + mFolder + ": " + reason();
+        return false;
+    }
+    chmod(fresh.c_str(), 0755);
+    for (const std::string& name : filesIn(source))
+        if (!copyFile(source + "/" + name, fresh + "/" + name, error))
+        {
+            std::string ignored;
+            removeBundle(fresh, ignored);
+            return false;
+        }
+    // The old bundle steps aside, the new one takes its name, the old one goes.
+    std::string old;
+    if (present)
+    {
+        old = mFolder + "/.Zindra.lv2.old.XXXXXX";
+        if (mkdtemp(old.data()) == nullptr || rmdir(old.c_str()) != 0 ||
+            std::rename(mTarget.c_str(), old.c_str()) != 0)
+        {
+            error = "cannot replace " + mTarget + ": " + reason();
+            std::string ignored;
+            removeBundle(fresh, ignored);
+            return false;
+        }
+    }
+    if (std::rename(fresh.c_str(), mTarget.c_str()) != 0)
+    {
+        error = "cannot replace " + mTarget + ": " + reason();
+        if (!old.empty()) std::rename(old.c_str(), mTarget.c_str());
+        std::string ignored;
+        removeBundle(fresh, ignored);
+        return false;
+    }
+    if (!old.empty()) return removeBundle(old, error);
+    return true;
+}
+
+bool BundleInstaller::uninstall(std::string& error) const
+{
+    struct stat info
+    {
+    };
+    if (lstat(mTarget.c_str(), &info) != 0)
+    {
+        error = std::string("no ") + kFolderName + " in " + mFolder;
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode) || !isZindraBundle(mTarget))
+    {
+        error = mTarget + " is not a Zindra bundle; left as it is";
+        return false;
+    }
+    return removeBundle(mTarget, error);
 }
 
 } // namespace ZindraTool

@@ -41,4 +41,34 @@ private:
     std::string mTarget;
 };
 
+// The LV2 bundle Zindra.lv2 beside the VST module: into the folder given, else the first
+// folder of $LV2_PATH, else ~/.lv2. The bundle's files are copied into a fresh folder
+// beside the target, which then takes the target's place by renames, so a host sees the
+// old bundle or the new one. A Zindra.lv2 whose manifest does not name our plug-ins is
+// never replaced or removed.
+std::string lv2InstallFolder(const std::string& given, std::string& error);
+
+// The bundle to install: $ZINDRA_LV2_BUNDLE, else Zindra.lv2 beside the zindra program or
+// beside the VST module, else the build tree's; "" when none holds a manifest.
+std::string findBundle(const std::string& modulePath);
+
+class BundleInstaller
+{
+public:
+    static constexpr const char* kFolderName = "Zindra.lv2";
+
+    explicit BundleInstaller(const std::string& folder);
+
+    const std::string& target() const { return mTarget; }
+    bool install(const std::string& source, std::string& error) const;
+    // False with a reason, also when there is nothing to remove.
+    bool uninstall(std::string& error) const;
+    // Whether `bundle` is a Zindra bundle: its manifest names our plug-ins.
+    static bool isZindraBundle(const std::string& bundle);
+
+private:
+    std::string mFolder;
+    std::string mTarget;
+};
+
 } // namespace ZindraTool
