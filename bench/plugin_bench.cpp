@@ -10,6 +10,12 @@
 //   pluginOverhead  both in turn on every iteration; overhead_percent is the
 //                   frame's cost over the engine's (the goal: at most 10)
 //   pluginStartup   VSTPluginMain to the first processed block, in ms
+//   lv2Path         ZindraLv2.so ("Zindra", stereo, and "Zindra Mono")
+//                   through its descriptor's run, 512-sample blocks, with
+//                   the control ports on "Snappy C Major" and Detection
+//                   Classic, an empty MIDI sequence each block
+//   lv2Overhead     the LV2 run and the engine alone in turn; overhead_percent
+//                   as for pluginOverhead
 //
 // Counters: realtime_factor (seconds of audio per second of processing, one
 // core) and ns_per_sample.
@@ -19,11 +25,16 @@
 #include "support/QuietHost.h"
 #include "vst/VstRecords.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/urid/urid.h>
+
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sndfile.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +172,89 @@ struct EngineRun
     }
 };
 
+// The LV2 module's descriptors: 0 "Zindra", 1 "Zindra Mono".
+const LV2_Descriptor* lv2Descriptor(uint32_t index)
+{
+    static LV2_Descriptor_Function entry = []
+    {
+        void* module = dlopen(ZINDRA_LV2_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        return module != nullptr
+                   ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(module, "lv2_descriptor"))
+                   : nullptr;
+    }();
+    return entry != nullptr ? entry(index) : nullptr;
+}
+
+LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    auto* uris = static_cast<std::vector<std::string>*>(handle);
+    for (size_t i = 0; i < uris->size(); ++i)
+        if ((*uris)[i] == uri) return LV2_URID(i + 1);
+    uris->emplace_back(uri);
+    return LV2_URID(uris->size());
+}
+
+// The voice through one LV2 instance, block by block.
+struct Lv2Run
+{
+    std::vector<std::string> mUris;
+    LV2_URID_Map mMap{&mUris, &mapUri};
+    LV2_Feature mMapFeature{LV2_URID__map, &mMap};
+    const LV2_Feature* mFeatures[2] = {&mMapFeature, nullptr};
+    const LV2_Descriptor* mDescriptor;
+    LV2_Handle mHandle = nullptr;
+    int mChannels;
+    float mControls[26] = {};
+    float mEnabled = 1, mLatency = 0;
+    uint64_t mSequence[4] = {};
+    std::vector<float> mLeft = voice(), mRight = voice();
+    std::vector<float> mOutLeft = std::vector<float>(voice().size());
+    std::vector<float> mOutRight = std::vector<float>(voice().size());
+
+    explicit Lv2Run(int channels)
+        : mDescriptor(lv2Descriptor(channels == 2 ? 0 : 1)), mChannels(channels)
+    {
+        if (mDescriptor == nullptr) return;
+        mHandle = mDescriptor->instantiate(mDescriptor, kRate, "", mFeatures);
+        if (mHandle == nullptr) return;
+        // "Snappy C Major" in display units, then Detection Classic.
+        const float snappy[25] = {80, 800, -50, 2, 100, 100, 1, 50, 1, 0, 1, 1,  0,
+                                  1,  0,   1,   1, 0,   1,   0, 0,  0, 0, 1, 440};
+        std::memcpy(mControls, snappy, sizeof snappy);
+        mControls[25] = 0;
+        for (uint32_t i = 0; i < 26; ++i)
+            mDescriptor->connect_port(mHandle, i, &mControls[i]);
+        mDescriptor->connect_port(mHandle, 26, &mEnabled);
+        mDescriptor->connect_port(mHandle, 27, &mLatency);
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*>(mSequence);
+        sequence->atom.type = mapUri(&mUris, LV2_ATOM__Sequence);
+        sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        mDescriptor->connect_port(mHandle, 28, sequence);
+        mDescriptor->activate(mHandle);
+    }
+    ~Lv2Run()
+    {
+        if (mHandle != nullptr) mDescriptor->cleanup(mHandle);
+    }
+    void run()
+    {
+        for (size_t at = 0; at < mLeft.size(); at += kBlock)
+        {
+            mDescriptor->connect_port(mHandle, 29, mLeft.data() + at);
+            if (mChannels == 2)
+            {
+                mDescriptor->connect_port(mHandle, 30, mRight.data() + at);
+                mDescriptor->connect_port(mHandle, 31, mOutLeft.data() + at);
+                mDescriptor->connect_port(mHandle, 32, mOutRight.data() + at);
+            }
+            else
+                mDescriptor->connect_port(mHandle, 30, mOutLeft.data() + at);
+            mDescriptor->run(mHandle, kBlock);
+        }
+        benchmark::DoNotOptimize(mOutLeft.data());
+    }
+};
+
 void setRateCounters(benchmark::State& state, double samples)
 {
     state.SetItemsProcessed(int64_t(samples));
@@ -220,6 +314,47 @@ void pluginOverhead(benchmark::State& state)
     state.counters["overhead_percent"] = (pluginSeconds / engineSeconds - 1) * 100;
 }
 
+void lv2Path(benchmark::State& state)
+{
+    Lv2Run plugin(int(state.range(0)));
+    if (plugin.mHandle == nullptr)
+    {
+        state.SkipWithError("ZindraLv2.so could not be loaded");
+        return;
+    }
+    for (auto _ : state)
+        plugin.run();
+    setRateCounters(state, double(state.iterations()) * double(voice().size()));
+}
+
+void lv2Overhead(benchmark::State& state)
+{
+    Lv2Run plugin(int(state.range(0)));
+    EngineRun engine;
+    if (plugin.mHandle == nullptr)
+    {
+        state.SkipWithError("ZindraLv2.so could not be loaded");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double pluginSeconds = 0, engineSeconds = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = Clock::now();
+        engine.run();
+        const auto t1 = Clock::now();
+        plugin.run();
+        const auto t2 = Clock::now();
+        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        pluginSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double audio = double(state.iterations()) * double(voice().size()) / kRate;
+    state.counters["plugin_realtime_factor"] = audio / pluginSeconds;
+    state.counters["engine_realtime_factor"] = audio / engineSeconds;
+    state.counters["overhead_percent"] = (pluginSeconds / engineSeconds - 1) * 100;
+}
+
 // From the entry point to the first processed block: creation (parameters,
 // presets, engine sized for 44.1 kHz), set-up, resume and one block.
 void pluginStartup(benchmark::State& state)
@@ -251,5 +386,8 @@ BENCHMARK(enginePath)->Unit(benchmark::kMillisecond);
 BENCHMARK(pluginPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(pluginOverhead)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pluginStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The argument is the channel count: 2 "Zindra", 1 "Zindra Mono".
+BENCHMARK(lv2Path)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(lv2Overhead)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

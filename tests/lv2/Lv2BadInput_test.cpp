@@ -133,6 +133,34 @@ TEST(Lv2BadHost, ControlValuesOutsideTheirRangesReachTheEngineInside)
     delete plugin;
 }
 
+// Detection: a new instance runs Precise, the port switches it, and whatever
+// the host writes lands on one of the two modes.
+TEST(Lv2Detection, ThePortSetsTheEnginesMode)
+{
+    Map map;
+    const LV2_Feature* features[] = {&map.feature, nullptr};
+    ZindraLv2Plugin* plugin = ZindraLv2Plugin::create(44100, features, 2);
+    ASSERT_NE(plugin, nullptr);
+    plugin->run(16);
+    EXPECT_EQ(settingsFromValues(plugin->engineValues()).detection, DetectionMode::Precise);
+    float detection = 0;
+    plugin->connect(kDetectionPort, &detection);
+    const struct
+    {
+        float written;
+        DetectionMode mode;
+    } cases[] = {{0, DetectionMode::Classic},    {1, DetectionMode::Precise},
+                 {0.4f, DetectionMode::Classic}, {0.6f, DetectionMode::Precise},
+                 {-3, DetectionMode::Classic},   {9, DetectionMode::Precise}};
+    for (const auto& c : cases)
+    {
+        detection = c.written;
+        plugin->run(16);
+        EXPECT_EQ(settingsFromValues(plugin->engineValues()).detection, c.mode) << c.written;
+    }
+    delete plugin;
+}
+
 // A sequence built byte by byte, so that its sizes can lie.
 class RawSequence
 {
