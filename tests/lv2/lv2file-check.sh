@@ -26,20 +26,7 @@ PY
 
 # The median pitch (Hz) and the level (dB) of channel 0 after the first second.
 measure() {
-    aubiopitch -i "$1" -u hz -p yin 2>/dev/null | python3 -c '
-import math, statistics, struct, sys, wave
-pitches = [float(l.split()[1]) for l in sys.stdin if l.strip() and float(l.split()[0]) > 1.0 and float(l.split()[1]) > 0]
-with wave.open(sys.argv[1]) as w:
-    n, c, width = w.getnframes(), w.getnchannels(), w.getsampwidth()
-    data = w.readframes(n)
-    rate = w.getframerate()
-if width == 2:
-    samples = struct.unpack("<%dh" % (n * c), data); scale = 32768.0
-else:
-    samples = struct.unpack("<%di" % (n * c), data); scale = 2147483648.0
-left = [s / scale for s in samples[::c][rate:]]
-rms = math.sqrt(sum(x * x for x in left) / len(left))
-print("%.3f %.3f" % (statistics.median(pitches), 20 * math.log10(rms)))' "$1"
+    python3 "$(dirname "$0")/measure.py" "$1"
 }
 
 status=0
