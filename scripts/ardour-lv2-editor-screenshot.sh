@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Opens the LV2 editor of "Zindra Mono" inside Ardour 7 on a private X
+# server, plays it with xdotool and takes a screenshot of the screen.
+#
+#   scripts/ardour-lv2-editor-screenshot.sh [BUNDLE_DIR] [OUT_PNG]
+#
+# BUNDLE_DIR defaults to build/default/bundles/Zindra.lv2, OUT_PNG to
+# docs/ardour-lv2-editor.png. Needs the Debian packages ardour, xvfb,
+# xdotool, x11-utils and imagemagick.
+#
+# Everything happens in a temporary HOME, so the user's Ardour settings are
+# neither read nor changed:
+#   1. Ardour finds the bundle through LV2_PATH;
+#   2. ardour7-lua makes a session with the dummy audio backend playing a
+#      sine sweep into one mono track "Voice" that monitors its input, with
+#      "Zindra Mono" inserted by URI;
+#   3. Ardour opens the session on Xvfb (the dummy backend starts by itself,
+#      the first-run wizard is marked as done), the mixer is shown and a
+#      double click on the plug-in in the strip opens its editor, which
+#      Ardour embeds as an ui:X11UI (ui:parent) with instance access, so the
+#      graph shows the audio instance's pitch;
+#   4. xdotool drags two dials, clicks two note buttons and lets the graph
+#      follow the sweep for a while; then `import -window root` takes the
+#      picture, cropped to Ardour's main window with the editor over it.
+#
+# ZINDRA_DUMMY_DEVICE picks another sound of the dummy backend ("Sine Wave",
+# "Pink Noise", ...).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUNDLE=$(realpath "${1:-$ROOT/build/default/bundles/Zindra.lv2}")
+OUT=$(realpath -m "${2:-$ROOT/docs/ardour-lv2-editor.png}")
+[[ -f "$BUNDLE/manifest.ttl" ]] || { echo "no bundle at $BUNDLE (build it first)" >&2; exit 1; }
+ARDOUR=$(command -v ardour || command -v ardour7 || true)
+[[ -n "$ARDOUR" ]] || { echo "Ardour is not installed (Debian package: ardour)" >&2; exit 1; }
+for tool in Xvfb xdotool xwininfo import ardour7-lua; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/zindra-ardour.XXXXXX)
+XVFB_PID=""
+ARDOUR_PID=""
+cleanup() {
+    local rc=$?
+    if [[ -n "$ARDOUR_PID" ]]; then kill "$ARDOUR_PID" 2>/dev/null || true; wait "$ARDOUR_PID" 2>/dev/null || true; fi
+    if [[ -n "$XVFB_PID" ]]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+    rm -rf "$WORK"
+    exit $rc
+}
+trap cleanup EXIT
+
+# The sound the dummy backend plays into the track, and the screen.
+DEVICE="${ZINDRA_DUMMY_DEVICE:-Sine Sweep}"
+RATE=48000
+SCREEN_W=1600
+SCREEN_H=1000
+
+export HOME="$WORK/home"
+export LV2_PATH="$(dirname "$BUNDLE"):/usr/lib/lv2"
+mkdir -p "$HOME/.config/ardour7"
+# Ardour 7.3's AVX-512 routines corrupt its own heap (scripts/ardour-check.sh).
+if [[ -z ${ARDOUR_FPU_FLAGS:-} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
+    export ARDOUR_FPU_FLAGS=95
+fi
+
+# ---- A private X server ---------------------------------------------------
+for n in $(seq 140 199); do
+    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    break
+done
+[[ -n "$XVFB_PID" ]] || { echo "no free display number" >&2; exit 1; }
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# ---- Ardour's settings: dummy backend, first run done ------------------------
+touch "$HOME/.config/ardour7/.a7"
+cat >"$HOME/.config/ardour7/config" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="discover-plugins-on-start" value="0"/>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="$DEVICE" input-device="" output-device="" sample-rate="$RATE" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+
+# ---- The session --------------------------------------------------------------
+SESSION="$WORK/session"
+cat >"$WORK/make-session.lua" <<EOF
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+backend:set_device_name("$DEVICE")
+backend:set_sample_rate($RATE)
+AudioEngine:start(false)
+local s = create_session("$SESSION", "demo", $RATE)
+assert(s, "the session could not be made")
+local track = s:new_audio_track(1, 2, nil, 1, "Voice", -1, ARDOUR.TrackMode.Normal, true):front()
+local zindra = ARDOUR.LuaAPI.new_plugin(s, "https://kovra.com/lv2/zindra-mono", ARDOUR.PluginType.LV2, "")
+assert(not zindra:isnil(), "Ardour does not know Zindra")
+track:add_processor_by_index(zindra, 0, nil, true)
+-- Every track hears its input, so Zindra gets the sweep without recording.
+s:cfg():set_session_monitoring(ARDOUR.MonitorChoice.MonitorInput)
+s:save_state("", false, false, false, false, false)
+close_session()
+EOF
+ardour7-lua "$WORK/make-session.lua" >"$WORK/lua.log" 2>&1 || { cat "$WORK/lua.log" >&2; exit 1; }
+
+# ---- Ardour ----------------------------------------------------------------
+"$ARDOUR" --no-splash --no-announcements "$SESSION/demo.ardour" >"$WORK/ardour.log" 2>&1 &
+ARDOUR_PID=$!
+
+# Waits until a window whose name matches $1 is mapped; prints its id.
+wait_window() {
+    local id=""
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [[ -n "$id" ]] && { echo "$id"; return 0; }
+        kill -0 "$ARDOUR_PID" 2>/dev/null || { echo "Ardour ended" >&2; cat "$WORK/ardour.log" >&2; return 1; }
+        sleep 0.1
+    done
+    echo "no window '$1'" >&2
+    return 1
+}
+
+MAIN=$(wait_window "^demo - Ardour")
+sleep 3
+# The mixer, then a double click on the strip's first processor: Zindra. With
+# a fresh HOME and this screen size Ardour lays the mixer out the same way
+# every time, so the strip's first processor sits at (331, 214).
+xdotool windowfocus --sync "$MAIN" key alt+m
+sleep 2
+xdotool mousemove 331 214 click --repeat 2 --delay 80 1
+EDITOR=$(wait_window "^Voice: Zindra Mono")
+sleep 2
+
+# Zindra's view: the 550 x 425 window inside Ardour's plug-in window; editor
+# pixels become screen pixels by its absolute origin.
+VIEW=$(xwininfo -tree -id "$EDITOR" | awk '/550x425\+/ { print $1; exit }')
+[[ -n "$VIEW" ]] || { echo "Zindra's editor has no window of its own" >&2; exit 1; }
+OX=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left X/ { print $NF }')
+OY=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left Y/ { print $NF }')
+at() { echo $((OX + $1)) $((OY + $2)); }
+
+# Play: raise the correction amount, drag the threshold down a little, switch
+# off the note buttons C# and F#, and let the sweep run through the graph.
+xdotool mousemove $(at 375 265) mousedown 1
+for dy in 4 8 12 16 20 24 28 32; do xdotool mousemove $(at 375 $((265 - dy))); sleep 0.05; done
+xdotool mouseup 1
+xdotool mousemove $(at 310 265) mousedown 1
+for dy in 3 6 9 12; do xdotool mousemove $(at 310 $((265 + dy))); sleep 0.05; done
+xdotool mouseup 1
+xdotool mousemove $(at 185 340) click 1
+xdotool mousemove $(at 185 190) click 1
+sleep 6
+
+mkdir -p "$(dirname "$OUT")"
+import -window root "$OUT"
+# Keep Ardour's window and the editor over it.
+MW=$(xwininfo -id "$MAIN" | awk '/Width:/ { print $NF }')
+MH=$(xwininfo -id "$MAIN" | awk '/Height:/ { print $NF }')
+convert "$OUT" -crop "${MW}x${MH}+0+0" +repage "$OUT"
+echo "wrote $OUT"
