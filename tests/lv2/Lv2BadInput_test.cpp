@@ -186,7 +186,7 @@ public:
         std::memcpy(mBytes.data() + at, &frame, 8);
         put(at + 8, claimedSize == UINT32_MAX ? uint32_t(payload.size()) : claimedSize);
         put(at + 12, type);
-        std::memcpy(mBytes.data() + at + 16, payload.data(), payload.size());
+        if (!payload.empty()) std::memcpy(mBytes.data() + at + 16, payload.data(), payload.size());
         put(0, uint32_t(mBytes.size() - 8));
     }
     void midi(int64_t frame, uint8_t s, uint8_t d1, uint8_t d2)
