@@ -243,5 +243,41 @@ TEST(Lv2Equivalence, FactoryPresetsEqualTheVstPrograms)
     }
 }
 
+// A session saved on Classic comes back on Classic (hosts save the control
+// ports; a new instance would start on Precise), and sounds as before.
+TEST(Lv2Equivalence, SessionSavedOnClassicStaysClassic)
+{
+    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    std::string saved;
+    {
+        Lv2Instance first(kStereo, kRate, kBlock);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first.control("Detection"), 1.0f);
+        first.control("Detection") = 0.0f;
+        first.control("CorAtk") = 30.0f;
+        saved = first.saveState();
+    }
+    ASSERT_NE(saved.find("Detection"), std::string::npos) << saved;
+    Lv2Instance reloaded(kStereo, kRate, kBlock);
+    ASSERT_TRUE(reloaded);
+    ASSERT_TRUE(reloaded.restoreState(saved));
+    EXPECT_EQ(reloaded.control("Detection"), 0.0f);
+    EXPECT_EQ(reloaded.control("CorAtk"), 30.0f);
+
+    const Output vst = runVst(input, {{0, {{"CorAtk", 30}}}}, -1);
+    Output lv2;
+    lv2.left.resize(input.size());
+    for (int b = 0; b < kBlocks; ++b)
+    {
+        for (auto& channel : reloaded.inputs())
+            std::copy(input.begin() + b * kBlock, input.begin() + (b + 1) * kBlock,
+                      channel.begin());
+        reloaded.run(kBlock);
+        std::copy(reloaded.outputs()[0].begin(), reloaded.outputs()[0].begin() + kBlock,
+                  lv2.left.begin() + b * kBlock);
+    }
+    EXPECT_EQ(firstDifference(vst.left, lv2.left), -1);
+}
+
 } // namespace
 } // namespace ZindraTest

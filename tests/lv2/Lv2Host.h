@@ -248,7 +248,52 @@ public:
         return true;
     }
 
+    // The instance's control inputs saved as a host saves a session (lilv's
+    // state from the instance, as Turtle text), and that text restored.
+    std::string saveState()
+    {
+        LilvState* state = lilv_state_new_from_instance(
+            mPlugin, mInstance, mWorld.urids().map(), nullptr, nullptr, nullptr, nullptr,
+            &Lv2Instance::getPortValue, this, 0, mFeatures);
+        if (state == nullptr) return "";
+        char* text =
+            lilv_state_to_string(mWorld.world(), mWorld.urids().map(), mWorld.urids().unmap(),
+                                 state, "urn:zindra:test:state", nullptr);
+        const std::string out = text != nullptr ? text : "";
+        lilv_free(text);
+        lilv_state_free(state);
+        return out;
+    }
+    bool restoreState(const std::string& text)
+    {
+        LilvState* state =
+            lilv_state_new_from_string(mWorld.world(), mWorld.urids().map(), text.c_str());
+        if (state == nullptr) return false;
+        lilv_state_restore(state, mInstance, &Lv2Instance::setPortValue, this, 0, mFeatures);
+        lilv_state_free(state);
+        return true;
+    }
+
 private:
+    static const void* getPortValue(const char* symbol, void* data, uint32_t* size, uint32_t* type)
+    {
+        auto* self = static_cast<Lv2Instance*>(data);
+        LilvNode* node = lilv_new_string(self->mWorld.world(), symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(self->mPlugin, node);
+        lilv_node_free(node);
+        LilvNode* input = lilv_new_uri(self->mWorld.world(), LV2_CORE__InputPort);
+        const bool isInput = port != nullptr && lilv_port_is_a(self->mPlugin, port, input);
+        lilv_node_free(input);
+        if (!isInput)
+        {
+            *size = 0;
+            *type = 0;
+            return nullptr;
+        }
+        *size = sizeof(float);
+        *type = self->mWorld.urids().id(LV2_ATOM__Float);
+        return &self->mControls[lilv_port_get_index(self->mPlugin, port)];
+    }
     static void setPortValue(const char* symbol, void* data, const void* value, uint32_t size,
                              uint32_t type)
     {
