@@ -8,7 +8,9 @@
 // function with the port's new value in display units, its begin and end
 // become ui:touch (when the host offers it). A port event stores the host's
 // value in the model, which moves the dial. When the editor moves MaxFreq
-// with MinFreq (or the other way round), both ports are written.
+// with MinFreq (or the other way round), both ports are written, and a value
+// the editor changes without an automation message (a note button's quiet
+// reset) is written at the next idle, since only the ports reach the audio.
 //
 // The pitch graph and the held MIDI notes come from the audio instance
 // through instance access (Ardour, jalv, Carla offer it): the model's
@@ -60,6 +62,11 @@ private:
                                   void* ptr, float opt);
     VstIntPtr fromEditor(VstInt32 opcode, VstInt32 index);
     void writePort(uint32_t port);
+    void snapshotModel()
+    {
+        for (int i = 0; i < ZindraParam::kNumParams; ++i)
+            mModelValues[i] = mModel->effectiveValue(i);
+    }
     void touch(uint32_t port, bool grabbed)
     {
         if (mTouch != nullptr && mTouch->touch != nullptr)
@@ -75,6 +82,9 @@ private:
     int32_t mColumns = -1;
     // The values the host holds, as far as this UI knows (display units).
     float mHostValues[ZindraParam::kNumParams] = {};
+    // The model's values after the last port event or write: a model value
+    // that differs at idle was changed by the editor without telling.
+    double mModelValues[ZindraParam::kNumParams] = {};
     // Port events being stored into the model are not written back.
     bool mStoring = false;
 };
@@ -127,6 +137,7 @@ ZindraLv2Ui* ZindraLv2Ui::create(LV2UI_Write_Function write, LV2UI_Controller co
     ui->mModel->setProgram(ZindraPrograms::kNumPrograms - 1);
     for (int i = 0; i < ZindraParam::kNumParams; ++i)
         ui->mHostValues[i] = float(ui->mModel->effectiveValue(i));
+    ui->snapshotModel();
 
     auto* plugin = static_cast<ZindraLv2Plugin*>(instance);
     if (plugin != nullptr && plugin->isMagicValid())
@@ -200,8 +211,10 @@ VstIntPtr ZindraLv2Ui::fromEditor(VstInt32 opcode, VstInt32 index)
 
 void ZindraLv2Ui::writePort(uint32_t port)
 {
-    const float value = float(mModel->effectiveValue(int(port)));
+    const double modelValue = mModel->effectiveValue(int(port));
+    const float value = float(modelValue);
     mHostValues[port] = value;
+    mModelValues[port] = modelValue;
     mWrite(mController, port, sizeof value, 0, &value);
 }
 
@@ -219,11 +232,16 @@ void ZindraLv2Ui::portEvent(uint32_t port, uint32_t size, uint32_t format, const
     mStoring = true;
     mModel->setParameter(VstInt32(port), float(parameter->toNormalised(double(value))));
     mStoring = false;
+    // Whatever the model made of it (a step, the other frequency limit
+    // moved with it) is the host's doing, not the editor's.
+    snapshotModel();
 }
 
 int ZindraLv2Ui::idle()
 {
     if (mEditor == nullptr) return 1;
+    for (int i = 0; i < ZindraParam::kNumParams; ++i)
+        if (mModel->effectiveValue(i) != mModelValues[i]) writePort(uint32_t(i));
     if (mInstance != nullptr)
     {
         // A new column of the audio instance's pitch graph asks for a redraw.

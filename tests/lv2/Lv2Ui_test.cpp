@@ -283,6 +283,8 @@ TEST_F(Lv2Ui, DialDragWritesThePortsInsideTouch)
 
 TEST_F(Lv2Ui, PortEventMovesTheDialAndWritesNothingBack)
 {
+    // Including a value between steps and MaxFreq below MinFreq, which the
+    // model turns into a step and moves MinFreq along: the host's doing.
     UiHost host(mParent, nullptr);
     OpenUi ui(host);
     ASSERT_TRUE(ui);
@@ -296,12 +298,44 @@ TEST_F(Lv2Ui, PortEventMovesTheDialAndWritesNothingBack)
     EXPECT_TRUE(pumpUntil(idle, [&] { return region(ui.window(), 420, 90, 40, 40) != before; }));
     ui.portEvent(2, -50.0f);
     EXPECT_TRUE(pumpUntil(idle, [&] { return region(ui.window(), 420, 90, 40, 40) == before; }));
-    // Events the editor has no control for, or not float, change nothing.
+    ui.portEvent(4, 52.0f); // CorThrsh, 5-cent steps
+    ui.portEvent(0, 300.0f);
+    ui.portEvent(1, 100.0f);
+    // Events the editor has no control for change nothing.
     ui.portEvent(25, 0.0f);
     ui.portEvent(999, 1.0f);
     pumpUntil(
         idle, [] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A control-click puts a note button back to its default without an edit
+// gesture; the port must still follow, or the audio would not.
+TEST_F(Lv2Ui, QuietResetOfANoteButtonWritesItsPort)
+{
+    UiHost host(mParent, nullptr);
+    OpenUi ui(host);
+    ASSERT_TRUE(ui);
+    ui.portEvent(8, 0.0f); // Note00 (A) off; its button at 175, 90
+    auto idle = [&] { ui.idle(); };
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(host.messages.empty());
+    Host& x = Host::shared();
+    x.moveTo(ui.window(), 185, 100);
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(30));
+    x.key(XK_Control_L, true);
+    x.button(true);
+    x.button(false);
+    x.key(XK_Control_L, false);
+    ASSERT_TRUE(pumpUntil(idle, [&] { return !host.messages.empty(); }));
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(30));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, Message::kWrite);
+    EXPECT_EQ(host.messages[0].port, 8u);
+    EXPECT_EQ(host.messages[0].value, 1.0f);
 }
 
 // The audio instance runs on its own thread while the editor, on this one,
