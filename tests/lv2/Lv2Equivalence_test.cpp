@@ -243,6 +243,26 @@ TEST(Lv2Equivalence, FactoryPresetsEqualTheVstPrograms)
     }
 }
 
+// The latency port carries what the VST module reports, at every rate.
+TEST(Lv2Equivalence, LatencyPortEqualsTheVstModulesLatency)
+{
+    for (double rate : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        TestHost host;
+        PluginInstance vst(host);
+        ASSERT_TRUE(vst);
+        vst.start(float(rate), kBlock);
+        for (const char* uri : {kStereo, kMono})
+        {
+            Lv2Instance lv2(uri, rate, kBlock);
+            ASSERT_TRUE(lv2);
+            lv2.run(kBlock);
+            EXPECT_EQ(lv2.control("latency"), float(vst.latency())) << uri << " " << rate;
+            EXPECT_GT(lv2.control("latency"), 0.0f);
+        }
+    }
+}
+
 // A session saved on Classic comes back on Classic (hosts save the control
 // ports; a new instance would start on Precise), and sounds as before.
 TEST(Lv2Equivalence, SessionSavedOnClassicStaysClassic)
