@@ -15,6 +15,7 @@
 #                    programs, MIDI queue, per-sample loop   (engine, framework)
 #   plugin/editor    the product's controls and editor data  (controls, engine)
 #   plugin           the product and its module              (everything above)
+#   lv2              the LV2 format: instance, reader, UI    (everything above)
 #
 # Run from the test command (./build.sh test); ./scripts/check-layers.sh on
 # its own prints each upward dependency it finds.
@@ -34,6 +35,7 @@ declare -A allowed=(
     [core]="engine framework xp vst"
     [plugin/editor]="controls skin editor framework xp vst engine"
     [plugin]="plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [lv2]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
 )
 # The library each folder builds.
 declare -A library=(
@@ -49,6 +51,7 @@ declare -A library=(
     [zindra_plugin_editor]=plugin/editor
     [zindra_plugin]=plugin
     [zindra_scales]=plugin
+    [zindra_lv2]=lv2
 )
 # Test folders whose includes follow their layer's rule (tests/ is on the
 # include path too, so "skin/EditorFixtures.h" is the skin layer's fixture).
@@ -59,6 +62,7 @@ declare -A tests=(
     [tests/controls]=controls
     [tests/core]=core
     [tests/plugin/editor]=plugin/editor
+    [tests/lv2]=lv2
 )
 
 failures=0
