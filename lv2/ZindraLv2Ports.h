@@ -18,11 +18,11 @@
 namespace Kovra::Lv2
 {
 
-inline constexpr const char* kStereoUri = "https://kovra.com/lv2/zindra";
-inline constexpr const char* kMonoUri = "https://kovra.com/lv2/zindra-mono";
-inline constexpr const char* kUiUri = "https://kovra.com/lv2/zindra#ui";
-inline constexpr const char* kProjectUri = "https://kovra.com/lv2/zindra#project";
-inline constexpr const char* kGroupPrefix = "https://kovra.com/lv2/zindra#";
+inline constexpr const char* kStereoUri = "https://zindra.example.org/lv2/zindra";
+inline constexpr const char* kMonoUri = "https://zindra.example.org/lv2/zindra-mono";
+inline constexpr const char* kUiUri = "https://zindra.example.org/lv2/zindra#ui";
+inline constexpr const char* kProjectUri = "https://zindra.example.org/lv2/zindra#project";
+inline constexpr const char* kGroupPrefix = "https://zindra.example.org/lv2/zindra#";
 inline constexpr const char* kDspBinary = "ZindraLv2.so";
 inline constexpr const char* kUiBinary = "ZindraLv2Ui.so";
 

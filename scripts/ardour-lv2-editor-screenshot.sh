@@ -106,7 +106,7 @@ AudioEngine:start(false)
 local s = create_session("$SESSION", "demo", $RATE)
 assert(s, "the session could not be made")
 local track = s:new_audio_track(1, 2, nil, 1, "Voice", -1, ARDOUR.TrackMode.Normal, true):front()
-local zindra = ARDOUR.LuaAPI.new_plugin(s, "https://kovra.com/lv2/zindra-mono", ARDOUR.PluginType.LV2, "")
+local zindra = ARDOUR.LuaAPI.new_plugin(s, "https://zindra.example.org/lv2/zindra-mono", ARDOUR.PluginType.LV2, "")
 assert(not zindra:isnil(), "Ardour does not know Zindra")
 track:add_processor_by_index(zindra, 0, nil, true)
 -- Every track hears its input, so Zindra gets the sweep without recording.

@@ -18,7 +18,7 @@ local tone = tonumber(os.getenv("ZINDRA_ARDOUR_TONE") or "432.45")
 local wanted = os.getenv("ZINDRA_ARDOUR_PROGRAM") or "Snappy C Major"
 local rate = 48000
 local seconds = 3
-local uris = { mono = "https://kovra.com/lv2/zindra-mono", stereo = "https://kovra.com/lv2/zindra" }
+local uris = { mono = "https://zindra.example.org/lv2/zindra-mono", stereo = "https://zindra.example.org/lv2/zindra" }
 
 local function fail(message)
 	print("error: " .. message)

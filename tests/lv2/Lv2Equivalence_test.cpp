@@ -4,6 +4,7 @@
 // load it) give bit-identical output, block by block.
 
 #include "Lv2Host.h"
+#include "engine/CorrectionEngine.h"
 #include "plugin/PluginModule.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,8 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kBlocks = 120; // 1.4 s
-constexpr const char* kStereo = "https://kovra.com/lv2/zindra";
-constexpr const char* kMono = "https://kovra.com/lv2/zindra-mono";
+constexpr const char* kStereo = "https://zindra.example.org/lv2/zindra";
+constexpr const char* kMono = "https://zindra.example.org/lv2/zindra-mono";
 
 // A sine 30 cents flat of A4 with a slow level swell, so the tracker
 // settles and the correction moves.
@@ -96,7 +98,7 @@ Output runVst(const std::vector<float>& input, const std::vector<Step>& steps, i
 }
 
 Output runLv2(const char* uri, const std::vector<float>& input, const std::vector<Step>& steps,
-              const char* preset)
+              const char* preset, float detection = 0.0f)
 {
     Lv2Instance plugin(uri, kRate, kBlock);
     EXPECT_TRUE(plugin) << uri;
@@ -105,8 +107,8 @@ Output runLv2(const char* uri, const std::vector<float>& input, const std::vecto
     {
         EXPECT_TRUE(plugin.applyPreset(preset)) << preset;
     }
-    // The VST module's sound.
-    plugin.control("Detection") = 0.0f;
+    // 0: the VST module's sound.
+    plugin.control("Detection") = detection;
     Output run;
     run.left.resize(input.size());
     run.right.resize(input.size());
@@ -297,6 +299,28 @@ TEST(Lv2Equivalence, SessionSavedOnClassicStaysClassic)
                   lv2.left.begin() + b * kBlock);
     }
     EXPECT_EQ(firstDifference(vst.left, lv2.left), -1);
+}
+
+// The Detection control selects the engine's mode: Precise through the mono
+// plug-in is, sample for sample, the engine run on its own in Precise mode
+// with the parameters' defaults, and it is not the Classic sound.
+TEST(Lv2Equivalence, DetectionControlSelectsThePreciseEngine)
+{
+    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const Output classic = runLv2(kMono, input, {}, nullptr, 0.0f);
+    const Output precise = runLv2(kMono, input, {}, nullptr, 1.0f);
+
+    auto engine = std::make_unique<Kovra::CorrectionEngine>();
+    engine->setSampleRate(kRate);
+    Kovra::EngineSettings settings;
+    settings.detection = Kovra::DetectionMode::Precise;
+    ASSERT_TRUE(engine->postSettings(settings));
+    std::vector<float> direct(input.size());
+    for (size_t i = 0; i < input.size(); ++i)
+        direct[i] = float(engine->process(double(input[i])));
+
+    EXPECT_EQ(firstDifference(precise.left, direct), -1);
+    EXPECT_NE(firstDifference(classic.left, precise.left), -1);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ TEST(Lv2Threads, AudioAndEditorOnTheirOwnThreads)
     const LV2UI_Descriptor* ui = uiDescriptor();
     ASSERT_NE(ui, nullptr);
 
-    Lv2Instance audio("https://kovra.com/lv2/zindra", 44100, 256);
+    Lv2Instance audio("https://zindra.example.org/lv2/zindra", 44100, 256);
     ASSERT_TRUE(audio);
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
@@ -89,8 +89,9 @@ TEST(Lv2Threads, AudioAndEditorOnTheirOwnThreads)
     while (std::chrono::steady_clock::now() < end)
     {
         LV2UI_Widget widget = nullptr;
-        LV2UI_Handle handle = ui->instantiate(ui, "https://kovra.com/lv2/zindra", ZINDRA_LV2_BUNDLE,
-                                              &writeNothing, nullptr, &widget, features);
+        LV2UI_Handle handle =
+            ui->instantiate(ui, "https://zindra.example.org/lv2/zindra", ZINDRA_LV2_BUNDLE,
+                            &writeNothing, nullptr, &widget, features);
         ASSERT_NE(handle, nullptr);
         ++opened;
         auto* idle =

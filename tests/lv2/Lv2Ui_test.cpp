@@ -31,7 +31,7 @@ using X11Test::Host;
 using X11Test::pumpUntil;
 using X11Test::WindowPixels;
 
-constexpr const char* kStereo = "https://kovra.com/lv2/zindra";
+constexpr const char* kStereo = "https://zindra.example.org/lv2/zindra";
 
 const LV2UI_Descriptor* uiDescriptor()
 {

@@ -17,7 +17,7 @@ grep -q "Found 0 errors" "$log" || { cat "$log"; echo "lv2_validate reports erro
 if grep -qi "^warning" "$log"; then cat "$log"; echo "lv2_validate warns"; exit 1; fi
 
 fail() { echo "$1"; cat "$log"; exit 1; }
-for uri in https://kovra.com/lv2/zindra https://kovra.com/lv2/zindra-mono; do
+for uri in https://zindra.example.org/lv2/zindra https://zindra.example.org/lv2/zindra-mono; do
     LV2_PATH=$(dirname "$bundle") lv2info "$uri" >"$log" 2>&1 || fail "lv2info $uri failed"
     case $uri in
         *mono) ports=31; name="Zindra Mono" ;;
@@ -25,7 +25,7 @@ for uri in https://kovra.com/lv2/zindra https://kovra.com/lv2/zindra-mono; do
     esac
     grep -q "Name: *$name\$" "$log" || fail "$uri: no name $name"
     grep -q "Has latency: *yes, reported by port 27" "$log" || fail "$uri: no latency port"
-    grep -q "https://kovra.com/lv2/zindra#ui" "$log" || fail "$uri: no UI"
+    grep -q "https://zindra.example.org/lv2/zindra#ui" "$log" || fail "$uri: no UI"
     grep -q "ui#X11UI" "$log" || fail "$uri: UI not X11"
     [ "$(grep -c "^	Port [0-9]*:" "$log")" -eq $ports ] || fail "$uri: not $ports ports"
     for preset in "Subtle" "Subtle C Major" "Share the Pain" "Snappy C Major" "MIDI Fun"; do

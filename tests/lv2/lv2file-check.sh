@@ -33,9 +33,9 @@ status=0
 read in_pitch in_level <<EOF2
 $(measure "$work/in-mono.wav")
 EOF2
-for run in "mono|https://kovra.com/lv2/zindra-mono|" "stereo|https://kovra.com/lv2/zindra|" \
-           "mono|https://kovra.com/lv2/zindra-mono|Snappy C Major" \
-           "stereo|https://kovra.com/lv2/zindra|Snappy C Major"; do
+for run in "mono|https://zindra.example.org/lv2/zindra-mono|" "stereo|https://zindra.example.org/lv2/zindra|" \
+           "mono|https://zindra.example.org/lv2/zindra-mono|Snappy C Major" \
+           "stereo|https://zindra.example.org/lv2/zindra|Snappy C Major"; do
     kind=${run%%|*}; rest=${run#*|}; uri=${rest%%|*}; preset=${rest#*|}
     out="$work/out-$kind-$(echo "${preset:-defaults}" | tr ' ' '-').wav"
     rm -f "$out"

@@ -202,7 +202,7 @@ namespace
 {
 
 // The words every Zindra bundle's manifest holds: the stereo plug-in's URI.
-const char* const kBundleMark = "<https://kovra.com/lv2/zindra>";
+const char* const kBundleMark = "<https://zindra.example.org/lv2/zindra>";
 
 bool isFolder(const std::string& path)
 {
