@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Kovra
 {
@@ -62,7 +63,6 @@ void CorrectionEngine::setSampleRate(double fs)
     if (!(fs >= 8000.0)) fs = 8000.0;
     if (fs > 768000.0) fs = 768000.0;
 
-    mSampleRate = fs;
     const auto slots = static_cast<int64_t>(0.1 * fs + 1) + 1;
     mAudioHistory.resize(slots);
     if (slots > mTrackSize)
@@ -71,8 +71,27 @@ void CorrectionEngine::setSampleRate(double fs)
         mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(slots));
         mTrackSize = slots;
     }
-    mGraph.setSampleRate(fs);
     mTracker.setSampleRate(fs);
+    configureRate(fs);
+}
+
+void CorrectionEngine::adoptRateOf(CorrectionEngine& prepared, bool keepSettings)
+{
+    // The prepared engine's buffers and tracker (sized, its tables worked
+    // out) change places with this engine's; the rest of the set-up
+    // allocates nothing.
+    std::swap(mAudioHistory, prepared.mAudioHistory);
+    std::swap(mTrack, prepared.mTrack);
+    std::swap(mTrackSize, prepared.mTrackSize);
+    std::swap(mTracker, prepared.mTracker);
+    configureRate(prepared.mSampleRate);
+    if (keepSettings && mSettingsTaken) applySettings(mSettings.current());
+}
+
+void CorrectionEngine::configureRate(double fs)
+{
+    mSampleRate = fs;
+    mGraph.setSampleRate(fs);
     mVibratoLfo.init(fs);
     mShifter.setSampleRate(fs);
     mPreciseTrack.setSampleRate(fs);
@@ -166,7 +185,11 @@ void CorrectionEngine::adoptRequests()
 {
     // Everything posted before the count was raised is visible from here on.
     mRequestsSeen = mRequestCount.load(std::memory_order_acquire);
-    if (mSettings.take()) applySettings(mSettings.current());
+    if (mSettings.take())
+    {
+        mSettingsTaken = true;
+        applySettings(mSettings.current());
+    }
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
     mNoPitchUpTo = mBypass ? std::numeric_limits<double>::infinity() : 0.0;
     const uint32_t graph = mGraphRequest.load(std::memory_order_relaxed);

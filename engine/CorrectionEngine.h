@@ -27,7 +27,8 @@
 // hand-overs the audio thread adopts before the next sample it processes,
 // and through the published values (pitch graph, held-note counts, MIDI
 // mode), which are atomics. setSampleRate() and reset() run while the host
-// is not processing, as the plug-in contract guarantees.
+// is not processing, as the plug-in contract guarantees; adoptRateOf() lets
+// the audio thread itself take a rate prepared elsewhere.
 
 #include "engine/NoteMap.h"
 #include "engine/PitchHistory.h"
@@ -103,6 +104,15 @@ public:
     // parameters). Must come
     // before the first process(). Rates are held inside 8 ... 768 kHz.
     void setSampleRate(double fs);
+    // The same change for an engine that may be processing on another
+    // thread: `prepared`, an engine nobody processes with, was given the new
+    // rate with setSampleRate() beforehand (that allocates), and this call,
+    // made on the audio thread, takes over its buffers and tracker and hands
+    // this engine's old ones back to it, to be freed off the audio thread. It
+    // allocates and frees nothing. With keepSettings the settings record
+    // taken last is applied again at once, instead of the engine's own
+    // defaults until the next post.
+    void adoptRateOf(CorrectionEngine& prepared, bool keepSettings);
     // Back to no pitch, delay at rest, no correction, no notes held, an
     // empty pitch graph; the settings stay. Does not rebuild the note map.
     void reset();
@@ -219,6 +229,8 @@ private:
     // The bits of +infinity: smaller magnitude bits are finite numbers.
     static constexpr uint64_t kInfinityBits = 0x7ff0000000000000ull;
 
+    // Everything of a rate change that does not allocate.
+    void configureRate(double fs);
     void rebuildNoteMap();
     void publishHeldNotes();
     // Takes the kept range of the zone in mZoneIndex from the note map.
@@ -318,6 +330,7 @@ private:
     // counter per sample and at the requests only when it moved.
     std::atomic<uint32_t> mRequestCount{0};
     uint32_t mRequestsSeen = ~0u; // audio thread
+    bool mSettingsTaken = false;  // audio thread: a record was ever taken
 
     // Published for the editor.
     std::atomic<int32_t> mPublishedHeld[kPitchClasses] = {};

@@ -49,6 +49,10 @@ public:
     PeriodEstimator() = default;
     PeriodEstimator(const PeriodEstimator&) = delete;
     PeriodEstimator& operator=(const PeriodEstimator&) = delete;
+    // Moves hand the buffers over without allocating or freeing: a tracker
+    // set up off the audio thread can be swapped into a running engine.
+    PeriodEstimator(PeriodEstimator&&) noexcept = default;
+    PeriodEstimator& operator=(PeriodEstimator&&) noexcept = default;
 
     // Sizes the history, designs the input filter, sets the default limits
     // (15 ... 2200 Hz) and gate (-60 dB), then reset().

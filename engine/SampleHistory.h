@@ -6,12 +6,14 @@
 // newest()[-k] walks back in time without index arithmetic.
 //
 // Owned by one thread at a time (the audio thread); resize() allocates, all
-// other operations are allocation-free.
+// other operations are allocation-free. A move (or swap) hands the storage
+// to another owner without copying or freeing it.
 
 #include "engine/DspMath.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Kovra
 {
@@ -22,6 +24,22 @@ public:
     SampleHistory() = default;
     SampleHistory(const SampleHistory&) = delete;
     SampleHistory& operator=(const SampleHistory&) = delete;
+    // Moving hands the storage over whole: the read pointers point into the
+    // heap block, which stays where it is. The source is left empty.
+    SampleHistory(SampleHistory&& other) noexcept { swap(other); }
+    SampleHistory& operator=(SampleHistory&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    void swap(SampleHistory& other) noexcept
+    {
+        std::swap(mSize, other.mSize);
+        std::swap(mData, other.mData);
+        std::swap(mNewest, other.mNewest);
+        std::swap(mWrapAt, other.mWrapAt);
+        std::swap(mFirstCopy, other.mFirstCopy);
+    }
 
     // Grows to n slots (never shrinks). The contents are undefined until the
     // following clear(), which every caller makes.
