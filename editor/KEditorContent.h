@@ -43,6 +43,10 @@ public:
     virtual void onMouseMove(bool shift, bool control, int x, int y) = 0;
     // Cursor code (editor/KCursor.h) for the point.
     virtual int getCursor(int x, int y) = 0;
+    // A press under way will not see its release (the window closes or
+    // reopens, the pointer is taken away): end it now, with whatever the
+    // press had begun (a host edit gesture).
+    virtual void cancelCapture() = 0;
 };
 
 } // namespace Kovra

@@ -40,6 +40,7 @@ bool KEditorWindow::openHeadless()
 
 bool KEditorWindow::openOnto(void* parent, bool withView)
 {
+    if (mContent != nullptr) mContent->cancelCapture();
     teardown();
     destroyView();
     mParent = parent;
@@ -70,6 +71,9 @@ bool KEditorWindow::openOnto(void* parent, bool withView)
 
 void KEditorWindow::close()
 {
+    // A drag under way when the host closes the window never sees its
+    // release: its gesture ends here, while the effect is whole.
+    if (mContent != nullptr) mContent->cancelCapture();
     teardown();
     destroyView();
     mParent = nullptr;
@@ -153,6 +157,11 @@ void KEditorWindow::mouseMove(int x, int y, bool shift, bool control)
 void KEditorWindow::mouseEntered(int x, int y)
 {
     updateCursor(x, y);
+}
+
+void KEditorWindow::pointerLost()
+{
+    if (mContent != nullptr) mContent->cancelCapture();
 }
 
 void KEditorWindow::mouseExited()

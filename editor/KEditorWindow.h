@@ -74,7 +74,8 @@ public:
     bool open(void* parent);
     // The same without a parent or a view.
     bool openHeadless();
-    // Releases the drawing objects and the view; frames stop.
+    // Ends any press or drag still open (its edit gesture too), then
+    // releases the drawing objects and the view; frames stop.
     void close();
     // Releases the drawing objects only (the content detached first). May
     // run any number of times.
@@ -96,6 +97,9 @@ public:
     void mouseMove(int x, int y, bool shift, bool control);
     void mouseEntered(int x, int y);
     void mouseExited();
+    // The pointer was taken away mid-press (another client grabbed it): the
+    // release will not come, so an open press or drag ends now.
+    void pointerLost();
     // Cursor of the point under the pointer, passed to the view on change.
     void updateCursor(int x, int y);
     void setCursor(int code);

@@ -51,6 +51,7 @@ void KEditorSkin::setHold(bool hold)
 
 void KEditorSkin::setPage(int page)
 {
+    cancelCapture();
     closeOverlay();
     mPage = page;
     invalidate();
@@ -275,6 +276,15 @@ bool KEditorSkin::onMouseUp(bool shift, bool control, int x, int y)
     if (!target->onMouseUp(shift, control, target->localX(x), target->localY(y))) return false;
     mCapture = -1;
     return true;
+}
+
+void KEditorSkin::cancelCapture()
+{
+    // A press on an open overlay has nothing under way to end.
+    mOverlayPress = false;
+    const int index = mCapture;
+    mCapture = -1;
+    if (index >= 0 && index < mControls.count()) mControls.get(index)->cancelDrag();
 }
 
 void KEditorSkin::onMouseMove(bool shift, bool, int x, int y)

@@ -51,7 +51,8 @@ public:
     // While held, invalidate() requests nothing; releasing requests a frame.
     virtual void setHold(bool hold);
     // Shows another page (no range check), closes an open overlay and
-    // requests a frame.
+    // requests a frame. A press or drag still open ends first
+    // (cancelCapture).
     virtual void setPage(int page);
     virtual int getPage();
 
@@ -73,6 +74,10 @@ public:
     void onMouseMove(bool shift, bool control, int x, int y) override;
     // Cursor code for the point: kCursorArrow over nothing.
     int getCursor(int x, int y) override;
+    // The captured control will not see its release (the window closes,
+    // the page changes, the pointer is taken away): it ends its press or
+    // drag, closing any host edit gesture, and the capture ends.
+    void cancelCapture() override;
 
     // The first visible control containing (x, y), and its index; null if
     // none (index then -1).

@@ -230,14 +230,20 @@ void KX11View::handle(const XEvent& event)
             mWindow.mouseEntered(event.xcrossing.x, event.xcrossing.y);
         return;
     case LeaveNotify:
-        if (event.xcrossing.window == mXWindow) mWindow.mouseExited();
+        if (event.xcrossing.window != mXWindow) return;
+        // A leave caused by a grab (the host or the window manager took the
+        // pointer) means the release of a press under way goes elsewhere.
+        if (event.xcrossing.mode == NotifyGrab) mWindow.pointerLost();
+        mWindow.mouseExited();
         return;
     case Expose:
         // One frame for the last of a series of exposed rectangles.
         if (event.xexpose.window == mXWindow && event.xexpose.count == 0) mWindow.requestRedraw();
         return;
     case DestroyNotify:
-        if (event.xdestroywindow.window == mXWindow) mWindowGone = true;
+        if (event.xdestroywindow.window != mXWindow) return;
+        mWindowGone = true;
+        mWindow.pointerLost();
         return;
     default:
         return;
