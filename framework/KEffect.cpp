@@ -89,9 +89,11 @@ void KEffect::resume()
 void KEffect::setBlockSize(VstInt32 size)
 {
     AudioEffectX::setBlockSize(size);
-    // Blocks up to the announced size then never allocate on the audio thread.
-    if (size > 0 && describable(cEffect.numInputs, cEffect.numOutputs, size))
-        mBuffers.reserve(std::max(cEffect.numInputs, 0), std::max(cEffect.numOutputs, 0), size);
+    // Blocks of any size then never allocate on the audio thread: they are
+    // converted in slices no longer than the scratch.
+    const int frames = std::min(size, kSliceFrames);
+    if (frames > 0 && describable(cEffect.numInputs, cEffect.numOutputs, frames))
+        mBuffers.reserve(std::max(cEffect.numInputs, 0), std::max(cEffect.numOutputs, 0), frames);
 }
 
 void KEffect::processReplacing(float** inputs, float** outputs, VstInt32 frames)
@@ -118,28 +120,42 @@ void KEffect::processFloat(float** inputs, int numInputs, float** outputs, int n
     if (frames > 0 &&
         ((numInputs > 0 && inputs == nullptr) || (numOutputs > 0 && outputs == nullptr)))
         return;
+    // A block whose samples a 32-bit count cannot hold is no block a host
+    // can have.
     if (!describable(numInputs, numOutputs, frames)) return;
-    if (!mBuffers.prepare(numInputs, numOutputs, frames))
+    const int slice = std::min(frames, kSliceFrames);
+    if (!mBuffers.prepare(numInputs, numOutputs, slice))
     {
         // No memory for the scratch: the block passes as silence.
         writeSilence(outputs, numOutputs, frames);
         return;
     }
-    for (int c = 0; c < numInputs; ++c)
+    // The block in slices of the scratch's length (an empty block is one
+    // empty slice); processing carries its state from one slice to the
+    // next, so the output is that of one piece.
+    int done = 0;
+    do
     {
-        const float* in = inputs[c];
-        double* scratch = mBuffers.mInputs[c];
-        for (int i = 0; i < frames; ++i)
-            scratch[i] = double(in[i]);
-    }
-    processDouble(mBuffers.mInputs, numInputs, mBuffers.mOutputs, numOutputs, frames);
-    for (int c = 0; c < numOutputs; ++c)
-    {
-        const double* scratch = mBuffers.mOutputs[c];
-        float* out = outputs[c];
-        for (int i = 0; i < frames; ++i)
-            out[i] = float(scratch[i]);
-    }
+        const int n = std::min(slice, frames - done);
+        if (n != mBuffers.mFrames)
+            mBuffers.prepare(numInputs, numOutputs, n); // the shorter last one
+        for (int c = 0; c < numInputs; ++c)
+        {
+            const float* in = inputs[c] + done;
+            double* scratch = mBuffers.mInputs[c];
+            for (int i = 0; i < n; ++i)
+                scratch[i] = double(in[i]);
+        }
+        processDouble(mBuffers.mInputs, numInputs, mBuffers.mOutputs, numOutputs, n);
+        for (int c = 0; c < numOutputs; ++c)
+        {
+            const double* scratch = mBuffers.mOutputs[c];
+            float* out = outputs[c] + done;
+            for (int i = 0; i < n; ++i)
+                out[i] = float(scratch[i]);
+        }
+        done += n;
+    } while (done < frames);
 }
 
 void KEffect::writeOutputs(bool stereoSource, bool stereoOutput, double* outLeft, double* outRight,
@@ -198,10 +214,12 @@ void KEffect::setParameter(VstInt32 index, float value)
 
 float KEffect::getParameter(VstInt32 index)
 {
-    const KEffectParameter* parameter = getParameterObject(index);
+    // Hosts draw automation, undo and save from this number: always finite
+    // and inside 0 ... 1, whatever the slot holds.
     const KParamSlot* slot = getParameterStorage(index);
+    const KEffectParameter* parameter = getParameterObject(index);
     if (parameter == nullptr || slot == nullptr) return 0.0f;
-    return float(parameter->getNormalised(slot));
+    return float(parameter->getHostNormalised(slot));
 }
 
 void KEffect::writeParameter(int index, double normalised)
@@ -256,15 +274,20 @@ void KEffect::getParameterDisplay(VstInt32 index, char* text)
     char display[ProgramBank::kTextSize];
     mBank.getText(getCurrentProgram(), index, display, sizeof(display));
     const int length = int(std::strlen(display));
-    if (length < kHostDisplaySize)
+    if (length < mHostDisplaySize)
     {
         std::memcpy(text, display, size_t(length) + 1);
         return;
     }
     // Too long for the host's buffer: as much as fits with "..." after it.
-    const int kept = kHostDisplaySize - 4;
+    const int kept = mHostDisplaySize - 4;
     std::memcpy(text, display, size_t(kept));
     std::memcpy(text + kept, "...", 4);
+}
+
+void KEffect::setHostDisplaySize(int bytes)
+{
+    mHostDisplaySize = std::clamp(bytes, 4, int(kHostDisplaySize));
 }
 
 void KEffect::getParameterText(int index, char* out, int outSize, bool withUnit) const
@@ -297,13 +320,13 @@ void KEffect::setProgramName(const char* name)
 
 void KEffect::getProgramName(char* text)
 {
-    if (text != nullptr) mBank.getProgramName(getCurrentProgram(), text, ProgramBank::kNameSize);
+    if (text != nullptr) mBank.getProgramName(getCurrentProgram(), text, kHostProgramNameSize);
 }
 
 bool KEffect::getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text)
 {
     if (text == nullptr) return false;
-    return mBank.getProgramName(index, text, ProgramBank::kNameSize);
+    return mBank.getProgramName(index, text, kHostProgramNameSize);
 }
 
 bool KEffect::copyProgram(int destination)
@@ -314,6 +337,8 @@ bool KEffect::copyProgram(int destination)
 void KEffect::loadPresets(const char* resourceName)
 {
     mBank.loadPresets(resourceName);
+    for (int p = 0; p < mBank.getNumPrograms(); ++p)
+        programLoaded(p);
 }
 
 VstInt32 KEffect::getChunk(void** data, bool isPreset)
@@ -324,8 +349,14 @@ VstInt32 KEffect::getChunk(void** data, bool isPreset)
 
 VstInt32 KEffect::setChunk(void* data, VstInt32 byteSize, bool isPreset)
 {
-    const int taken = mBank.setChunk(data, byteSize, isPreset, getCurrentProgram());
+    const int program = getCurrentProgram();
+    const int taken = mBank.setChunk(data, byteSize, isPreset, program);
     if (taken == 0) return 0;
+    if (isPreset)
+        programLoaded(program);
+    else
+        for (int p = 0; p < mBank.getNumPrograms(); ++p)
+            programLoaded(p);
     mBank.refreshTexts();
     applyParameters();
     return taken;

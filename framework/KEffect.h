@@ -35,8 +35,15 @@ public:
     // buffers (the interface's fixed sizes).
     static constexpr int kEffectNameSize = 32;
     static constexpr int kVendorTextSize = 64;
-    // Bytes of the host's parameter display buffer, terminator included.
+    // Bytes of the host's parameter display buffer, terminator included,
+    // unless the product sets a smaller limit (setHostDisplaySize).
     static constexpr int kHostDisplaySize = 32;
+    // Bytes of the host's program-name buffer, terminator included (the
+    // format's limit; a stored name may hold one character more).
+    static constexpr int kHostProgramNameSize = 24;
+    // The longest piece of a block the 32-bit path converts at once: its
+    // scratch never grows beyond this, whatever block size is announced.
+    static constexpr int kSliceFrames = 4096;
     // Characters of a parameter name or unit that reach the host.
     static constexpr int kHostNameLength = 8;
     // Bytes an information variable's value may fill.
@@ -126,6 +133,9 @@ public:
     // One parameter of the current program has a new value; runs before
     // applyParameters().
     virtual void parameterChanged(int index) {}
+    // Program `program` was loaded whole (a chunk, the presets); runs before
+    // applyParameters(), so that the product can put its values in order.
+    virtual void programLoaded(int program) {}
     // Copies the current program over program `destination`; false (nothing
     // changed) for a destination outside the bank.
     virtual bool copyProgram(int destination);
@@ -137,7 +147,8 @@ public:
     // Writes one frame of a mono or stereo result to one or two outputs.
     virtual void writeOutputs(bool stereoSource, bool stereoOutput, double* outLeft,
                               double* outRight, double left, double right);
-    // The product's processing, in double precision (audio thread).
+    // The product's processing, in double precision (audio thread). The
+    // 32-bit frame below calls it in slices of at most kSliceFrames frames.
     virtual void processDouble(double** inputs, int numInputs, double** outputs, int numOutputs,
                                int frames)
     {
@@ -191,6 +202,9 @@ protected:
     // The common path of every single-value write: store, renew the texts,
     // parameterChanged, applyParameters. False for an index outside the list.
     bool storeParameter(int index, double normalised);
+    // The display buffer a host is taken to have (4 ... kHostDisplaySize
+    // bytes); the product makes its texts fit it.
+    void setHostDisplaySize(int bytes);
 
     PtrMgr<const KEffectParameter> mParameters;
     ProgramBank mBank;
@@ -208,6 +222,7 @@ private:
     // the host's channel arrays have no more entries.
     std::atomic<int> mInputChannels{0};
     std::atomic<int> mOutputChannels{0};
+    int mHostDisplaySize = kHostDisplaySize;
 };
 
 } // namespace Kovra

@@ -37,9 +37,16 @@ double KEffectParameter::getNormalised(const KParamSlot* storage) const
     return storage != nullptr ? storage->load(std::memory_order_acquire) : 0.0;
 }
 
+double KEffectParameter::getHostNormalised(const KParamSlot* storage) const
+{
+    const double n = getNormalised(storage);
+    if (!std::isfinite(n)) return clampNormalised(mDefault);
+    return clampNormalised(n);
+}
+
 double KEffectParameter::getSnappedNormalised(const KParamSlot* storage) const
 {
-    return snapNormalised(getNormalised(storage));
+    return snapNormalised(getHostNormalised(storage));
 }
 
 double KEffectParameter::getValue(const KParamSlot* storage) const
@@ -49,7 +56,7 @@ double KEffectParameter::getValue(const KParamSlot* storage) const
 
 void KEffectParameter::getDisplay(char* text, int maxLength, const KParamSlot* storage) const
 {
-    formatDisplay(text, maxLength, getNormalised(storage));
+    formatDisplay(text, maxLength, getHostNormalised(storage));
 }
 
 void KEffectParameter::getDisplayWithUnit(char* text, int maxLength,

@@ -56,9 +56,15 @@ public:
     virtual bool canSetFromText() const { return true; }
     virtual int getStorageSize() const { return kStorageSize; }
     virtual double getNormalised(const KParamSlot* storage) const;
+    // The stored value as a host may be handed it: held to 0 ... 1, and the
+    // default for a value without a number (an infinity). Displays, the
+    // editor's controls and everything the host reads show this value; the
+    // slot keeps what was written.
+    double getHostNormalised(const KParamSlot* storage) const;
     virtual double getSnappedNormalised(const KParamSlot* storage) const;
     virtual double getValue(const KParamSlot* storage) const;
-    // The value as text, at most maxLength bytes including the terminator.
+    // The text of the host value, at most maxLength bytes including the
+    // terminator.
     virtual void getDisplay(char* text, int maxLength, const KParamSlot* storage) const;
     // getDisplay, then a space and mUnit when the unit is not empty; the whole
     // text, unit included, stays within maxLength bytes.

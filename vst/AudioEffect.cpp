@@ -124,7 +124,9 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         close();
         return 0;
     case effSetProgram:
-        setProgram(static_cast<VstInt32>(value));
+        // A number beyond 32 bits names no program: refused like -1, never
+        // cut to its low bits.
+        setProgram(value >= INT32_MIN && value <= INT32_MAX ? static_cast<VstInt32>(value) : -1);
         return 0;
     case effGetProgram:
         return getProgram();

@@ -246,11 +246,16 @@ TEST_F(KEffectTest, ProgramNames)
 {
     char name[] = "A name of thirty characters!!!";
     dispatch(mEffect, effSetProgramName, 0, 0, name);
-    EXPECT_EQ(programName(0), "A name of thirty charact");
+    // The program keeps 24 characters; the host's 24-byte buffer gets 23
+    // and the terminator.
+    EXPECT_EQ(programName(0), "A name of thirty charac");
+    char stored[ProgramBank::kNameSize];
+    mEffect.getBank().getProgramName(0, stored, sizeof(stored));
+    EXPECT_STREQ(stored, "A name of thirty charact");
 
     mEffect.setProgramName("");
     mEffect.setProgramName(nullptr);
-    EXPECT_EQ(programName(0), "A name of thirty charact");
+    EXPECT_EQ(programName(0), "A name of thirty charac");
 
     char text[32] = "old";
     EXPECT_FALSE(mEffect.getProgramNameIndexed(0, TestEffect::kNumPrograms, text));

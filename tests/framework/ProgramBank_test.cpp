@@ -305,7 +305,9 @@ TEST_F(BankTest, NaNInAChunkLeavesTheSlot)
     EXPECT_EQ(mBank.setChunk(record.data(), int(record.size()), true, 0), 49);
     EXPECT_EQ(mBank.getNormalised(0, kGain), 0.5);
     EXPECT_EQ(text(0, kGain), "-45");
-    EXPECT_EQ(text(0, kMinFreq), "Inf");
+    // The slot keeps the infinity; its text shows the default it stands for.
+    EXPECT_EQ(mBank.getNormalised(0, kMinFreq), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(text(0, kMinFreq), "80");
 }
 
 TEST_F(BankTest, PresetTextRules)

@@ -117,7 +117,8 @@ TEST(PluginCoupling, OutOfRangeLimitCouplesAtTheRangeEnd)
 {
     Started s;
     s.plugin.setParameter(kMinFreq, 1e9f);
-    EXPECT_FLOAT_EQ(s.plugin.parameter(kMinFreq), 1e9f); // stored as written
+    EXPECT_EQ(storedThroughChunk(s.plugin, kMinFreq), double(1e9f)); // stored as written
+    EXPECT_EQ(s.plugin.parameter(kMinFreq), 1.0f); // the host reads the range's end
     EXPECT_EQ(s.plugin.parameterDisplay(kMaxFreq), "2000");
 }
 
@@ -161,8 +162,10 @@ TEST(PluginHardening, BadValuesReachTheEngineClamped)
         else
         {
             bad.plugin.setParameter(c.index, float(c.bad));
-            EXPECT_EQ(bad.plugin.parameter(c.index), float(c.bad)) << c.what;
+            EXPECT_EQ(storedThroughChunk(bad.plugin, c.index), double(float(c.bad))) << c.what;
         }
+        // What the host reads back is the value the engine gets.
+        EXPECT_EQ(bad.plugin.parameter(c.index), float(c.standsFor)) << c.what;
         good.plugin.setParameter(c.index, float(c.standsFor));
         const auto badOut = runThrough(bad.plugin, testInput(), kBlock);
         const auto goodOut = runThrough(good.plugin, testInput(), kBlock);

@@ -254,8 +254,11 @@ TEST_F(ZindraEffect, SettingsAreClampedToTheRanges)
     EXPECT_EQ(s.calibration, 440.0);
     EXPECT_EQ(mZindra->effectiveValue(ZindraParam::kCorAmt), 100.0);
     EXPECT_EQ(mZindra->effectiveValue(ZindraParam::kNumParams), 0.0);
-    // The host reads back what it wrote.
-    EXPECT_EQ(mZindra->getParameter(ZindraParam::kCorAmt), 1e9f);
+    // The slot keeps what the host wrote; the host reads back the value in
+    // use, inside 0 ... 1.
+    EXPECT_EQ(mZindra->getParameterStorage(ZindraParam::kCorAmt)->load(), double(1e9f));
+    EXPECT_EQ(mZindra->getParameter(ZindraParam::kCorAmt), 1.0f);
+    EXPECT_EQ(mZindra->getParameter(ZindraParam::kCalib), 0.5f);
 }
 
 // Graph recording follows the editor; a block that completes a column asks
