@@ -57,6 +57,11 @@ bool KRadio::onMouseUp(bool, bool, int, int)
     return true;
 }
 
+void KRadio::cancelDrag()
+{
+    onMouseUp(false, false, 0, 0);
+}
+
 // ---- KHlRadio ---------------------------------------------------------------
 
 KHlRadio::KHlRadio(const KControlPlacement& placement, int paramIndex, int position,

@@ -35,6 +35,8 @@ public:
     int getCursor(int x, int y) override;
     bool onMouseDown(bool shift, bool control, int x, int y) override;
     bool onMouseUp(bool shift, bool control, int x, int y) override;
+    // A press that will not see its release ends as a release would.
+    void cancelDrag() override;
 
     // The snapped value lies in this button's slice.
     bool isSelected() const;

@@ -63,6 +63,11 @@ bool KSwitch::onMouseUp(bool, bool, int, int)
     return true;
 }
 
+void KSwitch::cancelDrag()
+{
+    onMouseUp(false, false, 0, 0);
+}
+
 // ---- KHlSwitch --------------------------------------------------------------
 
 KHlSwitch::KHlSwitch(const KControlPlacement& placement, int paramIndex, int markerX, int markerY,

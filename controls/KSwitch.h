@@ -32,6 +32,8 @@ public:
     int getCursor(int x, int y) override;
     bool onMouseDown(bool shift, bool control, int x, int y) override;
     bool onMouseUp(bool shift, bool control, int x, int y) override;
+    // A press that will not see its release ends as a release would.
+    void cancelDrag() override;
 
     // The switch shows on: the snapped value is at least 0.5.
     bool isOn() const;

@@ -24,11 +24,16 @@
 // values, indices, texts, chunk bytes and sizes, MIDI bytes and offsets,
 // block lengths up to 4096 frames and any samples.
 //
-// Checked after each step besides memory safety: texts fit the host's
-// buffers, results have their documented values, the current program and
+// Checked after each step besides memory safety: texts are terminated inside
+// the host's buffer at the format's limits (program names 24 bytes, display
+// texts 8), results have their documented values, the current program and
 // speaker arrangement are the ones the host set, what the engine gets lies
-// inside every parameter's range, and after every block the outputs are
-// finite and the latency is trunc(0.01 x fs + 1) for the last accepted rate.
+// inside every parameter's range, getParameter is finite and inside 0 ... 1,
+// reading every value and writing it back (in parameter order or the
+// reverse) changes nothing, edit gestures are balanced whenever the editor
+// closes, effSetBlockSize never grows the address space by more than a
+// fixed amount, and after every block the outputs are finite and the
+// latency is trunc(0.01 x fs + 1) for the last accepted rate.
 
 #include "core/ZindraParameters.h"
 #include "editor/KEditorWindow.h"
@@ -43,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -69,6 +75,21 @@ constexpr int kMaxEvents = 1024;
 constexpr size_t kTextBuffer = 256;
 // Fills text buffers, so that any byte the plug-in wrote is seen.
 constexpr char kUntouched = char(0xA5);
+// The format's text limits, terminator included.
+constexpr size_t kProgramNameBytes = 24;
+constexpr size_t kDisplayBytes = 8;
+constexpr size_t kNameBytes = 9; // 8 characters: the parameter identifiers have 8
+// How much effSetBlockSize may grow the address space, whatever the size.
+constexpr int64_t kBlockSizeGrowth = 64 << 20;
+
+// The process's address space in bytes (the first figure of statm, pages).
+int64_t addressSpace()
+{
+    std::ifstream statm("/proc/self/statm");
+    int64_t pages = 0;
+    statm >> pages;
+    return pages * 4096;
+}
 
 [[noreturn]] void fail(const char* what, int line)
 {
@@ -265,6 +286,7 @@ struct FakeHost
             return 1;
         case audioMasterAutomate:
             HOST_CHECK(index >= 0 && index < kNumParams);
+            HOST_CHECK(std::isfinite(opt) && opt >= 0.0f && opt <= 1.0f);
             ++mAutomations;
             return 1;
         case audioMasterBeginEdit:
@@ -459,6 +481,7 @@ public:
         if (mEditorOpen && (mIn.byte() & 1) != 0) dispatch(effEditClose);
         if (mResumed && (mIn.byte() & 1) != 0) dispatch(effMainsChanged, 0, 0);
         dispatch(effClose);
+        HOST_CHECK(mHost.mOpenEdits == 0);
         mEffect = nullptr;
         mZindra = nullptr;
         mEditorOpen = false;
@@ -492,7 +515,10 @@ public:
                 editorSession();
                 break;
             case 7:
-                accumulate();
+                if ((mIn.byte() & 1) != 0)
+                    accumulate();
+                else
+                    writeBack();
                 break;
             }
         checkSettings();
@@ -538,7 +564,27 @@ private:
         {
             const double v = mZindra->effectiveValue(i);
             HOST_CHECK(v >= kZindraParams[i].mMin && v <= kZindraParams[i].mMax);
+            const float n = mEffect->getParameter(mEffect, i);
+            HOST_CHECK(std::isfinite(n) && n >= 0.0f && n <= 1.0f);
         }
+        if (!mEditorOpen) HOST_CHECK(mHost.mOpenEdits == 0);
+    }
+
+    // A host that reads every value and writes it back, in parameter order
+    // or the reverse, changes nothing it can read.
+    void writeBack()
+    {
+        float values[kNumParams];
+        for (int i = 0; i < kNumParams; ++i)
+            values[i] = mEffect->getParameter(mEffect, i);
+        const bool reverse = (mIn.byte() & 1) != 0;
+        for (int k = 0; k < kNumParams; ++k)
+        {
+            const int i = reverse ? kNumParams - 1 - k : k;
+            mEffect->setParameter(mEffect, i, values[i]);
+        }
+        for (int i = 0; i < kNumParams; ++i)
+            HOST_CHECK(mEffect->getParameter(mEffect, i) == values[i]);
     }
 
     // A single write to one of the tracker's limits leaves them ordered (a
@@ -581,8 +627,8 @@ private:
             const VstIntPtr value =
                 mIn.byte() < 128 ? VstIntPtr(mIn.byte() % 12) : mIn.pick(kPrograms);
             dispatch(effSetProgram, 0, value);
-            const auto program = static_cast<VstInt32>(value);
-            if (program >= 0 && program < kNumPrograms) mProgram = program;
+            // A number outside 0 ... 9, in 64 bits, is refused.
+            if (value >= 0 && value < kNumPrograms) mProgram = VstInt32(value);
             return;
         }
         case effSetProgramName:
@@ -590,14 +636,14 @@ private:
             dispatch(op, 0, 0, text);
             return;
         case effGetProgramName:
-            textQuery(op, 0, 25);
+            textQuery(op, 0, kProgramNameBytes);
             return;
         case effGetParamLabel:
         case effGetParamName:
-            textQuery(op, mIn.index(kNumParams), 9);
+            textQuery(op, mIn.index(kNumParams), kNameBytes);
             return;
         case effGetParamDisplay:
-            textQuery(op, mIn.index(kNumParams), 32);
+            textQuery(op, mIn.index(kNumParams), kDisplayBytes);
             return;
         case effSetSampleRate:
             setSampleRate();
@@ -607,7 +653,9 @@ private:
             static const VstIntPtr kSizes[] = {
                 512, 0, 1, 64, 4096, 65536, -1, INT32_MAX, VstIntPtr(1) << 40, 100000, 4097, 2048};
             suspend();
+            const int64_t before = addressSpace();
             dispatch(op, 0, mIn.pick(kSizes));
+            HOST_CHECK(addressSpace() - before < kBlockSizeGrowth);
             return;
         }
         case effMainsChanged:
@@ -630,6 +678,7 @@ private:
         case effEditClose:
             dispatch(op);
             mEditorOpen = false;
+            HOST_CHECK(mHost.mOpenEdits == 0);
             return;
         case effGetChunk:
         {
@@ -673,7 +722,7 @@ private:
             return;
         }
         case effGetProgramNameIndexed:
-            textQuery(op, mIn.index(kNumPrograms), 25, VstIntPtr(mIn.index(4)));
+            textQuery(op, mIn.index(kNumPrograms), kProgramNameBytes, VstIntPtr(mIn.index(4)));
             return;
         case effGetInputProperties:
         case effGetOutputProperties:
@@ -842,10 +891,11 @@ private:
         else if (std::isnan(value))
             // A value without a number is not stored.
             HOST_CHECK(std::memcmp(&before, &after, sizeof(float)) == 0);
-        else if (index != ZindraParam::kMinFreq && index != ZindraParam::kMaxFreq)
-            // What the host stored is what it reads back (the frequency pair
-            // may move each other).
-            HOST_CHECK(after == value);
+        else if (index != ZindraParam::kMinFreq && index != ZindraParam::kMaxFreq &&
+                 std::isfinite(value))
+            // What the host stored is what it reads back, held to 0 ... 1
+            // (the frequency pair may move each other).
+            HOST_CHECK(after == std::clamp(value, 0.0f, 1.0f));
     }
 
     // ---- Processing ---------------------------------------------------------
@@ -1010,7 +1060,7 @@ private:
             const int y = int(int16_t(mIn.u16())) % 600;
             const bool shift = (what & 16) != 0;
             const bool control = (what & 32) != 0;
-            switch (what % 6)
+            switch (what % 7)
             {
             case 0:
                 window->mouseDown(x, y, shift, control);
@@ -1025,9 +1075,14 @@ private:
             case 4:
                 dispatch(effEditIdle);
                 break;
-            default:
+            case 5:
                 window->mouseEntered(x, y);
                 window->mouseExited();
+                break;
+            default:
+                // Another client took the pointer mid-press.
+                window->pointerLost();
+                HOST_CHECK(mHost.mOpenEdits == 0);
                 break;
             }
         }
@@ -1036,6 +1091,7 @@ private:
         {
             dispatch(effEditClose);
             mEditorOpen = false;
+            HOST_CHECK(mHost.mOpenEdits == 0);
         }
     }
 

@@ -231,9 +231,12 @@ void KX11View::handle(const XEvent& event)
         return;
     case LeaveNotify:
         if (event.xcrossing.window != mXWindow) return;
-        // A leave caused by a grab (the host or the window manager took the
-        // pointer) means the release of a press under way goes elsewhere.
-        if (event.xcrossing.mode == NotifyGrab) mWindow.pointerLost();
+        // A leave caused by a grab starting or ending (another client took
+        // the pointer, or the window became unviewable mid-press) means the
+        // release of a press under way will not come here. A release that
+        // did come arrives before the leave, so nothing is cut short.
+        if (event.xcrossing.mode == NotifyGrab || event.xcrossing.mode == NotifyUngrab)
+            mWindow.pointerLost();
         mWindow.mouseExited();
         return;
     case Expose:

@@ -14,6 +14,7 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -326,6 +327,25 @@ TEST_F(X11ViewTest, ClickOnABarIsOneHostEditGesture)
     EXPECT_EQ(mEffect.mHost.mLog,
               (std::vector<std::string>{"begin 0", "auto 0 0", "auto 0 0.5", "end 0"}));
     EXPECT_DOUBLE_EQ(mEffect.get(TestEffect::kGain), 0.5);
+}
+
+// The host destroys its window while the button is still held on a
+// control: the press never sees its release, and its gesture ends all the
+// same.
+TEST_F(X11ViewTest, APressWhoseWindowIsDestroyedEndsItsGesture)
+{
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(showFrame());
+    mHost.moveTo(view()->getWindowId(), 20 + 100, 95);
+    mHost.button(true);
+    ASSERT_TRUE(pumpUntil([&] { return mEffect.mHost.mLog.size() >= 2; }));
+    EXPECT_EQ(mEffect.mHost.mLog.front(), "begin 0");
+    mHost.destroyWindow(mParent);
+    const bool ended = pumpUntil([&] { return mEffect.mHost.mLog.back() == "end 0"; });
+    mHost.button(false);
+    EXPECT_TRUE(ended);
+    drain();
+    EXPECT_EQ(std::count(mEffect.mHost.mLog.begin(), mEffect.mHost.mLog.end(), "end 0"), 1);
 }
 
 // The server's current cursor image, as the pointer shows it now.

@@ -181,6 +181,7 @@ public:
         endParamGesture(mParam);
         return true;
     }
+    void cancelDrag() override { endParamGesture(mParam); }
 
     int mParam;
     const uint8_t* mColour;
