@@ -72,6 +72,56 @@ public:
         return mWeight * left + (1.0 - mWeight) * right;
     }
 
+    // A run of frames into out (the same as mix() frame by frame). Where a
+    // rule rests and the run holds no zero that could move it, the run is
+    // mixed in one plain pass.
+    template <typename Sample>
+    void mix(const Sample* left, const Sample* right, double* out, int frames)
+    {
+        if (mWeight == 0.5 || mWeight == 1.0 || mWeight == 0.0)
+        {
+            // Zeros per channel, and frames where exactly one channel is
+            // zero: only those move the counts towards a switch.
+            int leftZeros = 0, rightZeros = 0, oneSided = 0;
+            for (int i = 0; i < frames; ++i)
+            {
+                const int l = left[i] == Sample(0) ? 1 : 0;
+                const int r = right[i] == Sample(0) ? 1 : 0;
+                leftZeros += l;
+                rightZeros += r;
+                oneSided += l ^ r;
+            }
+            // At rest on the average (neither count full then), both
+            // channels silent or both with signal in every frame: the counts
+            // only empty, and only when signal comes.
+            if (mWeight == 0.5 && oneSided == 0)
+            {
+                if (leftZeros != frames) mLeftQuiet = mRightQuiet = 0;
+                for (int i = 0; i < frames; ++i)
+                    out[i] = (double(left[i]) + double(right[i])) * 0.5;
+                return;
+            }
+            // One channel silent all through, its rule settled: the other
+            // alone, and the other's count ends at 0 if it had any signal.
+            if (mWeight == 1.0 && rightZeros == frames && mRightQuiet >= mHold)
+            {
+                if (leftZeros != frames) mLeftQuiet = 0;
+                for (int i = 0; i < frames; ++i)
+                    out[i] = double(left[i]);
+                return;
+            }
+            if (mWeight == 0.0 && leftZeros == frames && mLeftQuiet >= mHold)
+            {
+                if (rightZeros != frames) mRightQuiet = 0;
+                for (int i = 0; i < frames; ++i)
+                    out[i] = double(right[i]);
+                return;
+            }
+        }
+        for (int i = 0; i < frames; ++i)
+            out[i] = mix(double(left[i]), double(right[i]));
+    }
+
     // The weight of the left channel (the right one has 1 - weight).
     double leftWeight() const { return mWeight; }
 

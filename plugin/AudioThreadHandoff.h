@@ -104,6 +104,9 @@ public:
     // Audio thread, at the end of a block that entered.
     void leaveBlock() { mState.store(kIdle, std::memory_order_release); }
 
+    // A request waits for the audio thread (tests, diagnostics).
+    bool hasPending() const { return mPending.load(std::memory_order_acquire) != nullptr; }
+
 private:
     static constexpr uint32_t kIdle = 0;
     static constexpr uint32_t kAudioThread = 1;

@@ -12,6 +12,8 @@
 #include "vst/AEffect.h"
 #include "vst/VstRecords.h"
 
+#include <atomic>
+
 class AudioEffect
 {
 public:
@@ -69,7 +71,11 @@ public:
     virtual void canProcessReplacing(bool state = true);
     virtual void canDoubleReplacing(bool state = true);
     virtual void programsAreChunks(bool state = true);
-    virtual void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
+    // Hosts read the record's latency from any of their threads.
+    virtual void setInitialDelay(VstInt32 delay)
+    {
+        std::atomic_ref<VstInt32>(cEffect.initialDelay).store(delay, std::memory_order_relaxed);
+    }
 
     // Stores the editor (owned from now on; a different one installed before is deleted)
     // and sets or clears effFlagsHasEditor.
