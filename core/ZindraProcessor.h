@@ -1,21 +1,36 @@
 #pragma once
 // The audio side of Zindra that every format drives: the correction engine,
-// the MIDI queue that replays a block's events at their frames, the sample
-// rates the engine accepts and the per-sample loop. A format's glue sets the
-// rate, hands the engine its settings (CorrectionEngine::postSettings from
-// any thread, or applySettings on the audio thread), pushes each block's
-// MIDI events into midi() and calls process().
+// the MIDI queue that replays a block's events at their frames, the input
+// rule (InputMix), the sample rates the engine accepts and the per-sample
+// loop. A format's glue sets the rate, hands the engine its settings
+// (CorrectionEngine::postSettings from any thread, or applySettings on the
+// audio thread), pushes each block's MIDI events into midi() and calls
+// process().
 //
-// Threads: setSampleRate() and reset() while the host is not processing;
-// process() and the MIDI queue on the audio thread. The engine's own rules
+// Threads. process(), and the MIDI intake between beginEvents() and
+// endEvents(), on the audio thread. setSampleRate() and reset() from any
+// other thread: the contract of most formats has them come while nothing is
+// processing, and then they take effect at once; a host that sends them
+// while its audio thread still processes is served too (AudioThreadHandoff):
+// the change is adopted at the start of the audio thread's next block, the
+// new rate's buffers are made and the old ones freed on the calling thread,
+// and the call returns once the change is in force. The engine's own rules
 // (CorrectionEngine.h) say what other threads may call on it.
+//
+// Blocks of any length run in slices of at most kSliceFrames frames, so
+// that nothing per block grows with the host's block size; the loop carries
+// its state across slices, so the output is that of one piece.
 
+#include "core/AudioThreadHandoff.h"
 #include "core/MidiQueue.h"
 #include "engine/CorrectionEngine.h"
+#include "engine/InputMix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 namespace Kovra
 {
@@ -27,42 +42,63 @@ public:
     static constexpr double kMinSampleRate = 8000.0;
     static constexpr double kMaxSampleRate = 768000.0;
     static bool isSupportedRate(double fs) { return fs >= kMinSampleRate && fs <= kMaxSampleRate; }
+    // The longest piece of a block processed in one go.
+    static constexpr int kSliceFrames = 4096;
 
-    ZindraProcessor() = default;
+    ZindraProcessor();
     ZindraProcessor(const ZindraProcessor&) = delete;
     ZindraProcessor& operator=(const ZindraProcessor&) = delete;
 
-    // Sizes and resets the engine and the MIDI queue for rate fs (which must
-    // be supported; the engine holds others inside its range). The engine
-    // then has its own defaults until the format hands it settings.
+    // Sizes and resets the engine, the input rule and the MIDI queue for
+    // rate fs (which must be supported; the engine holds others inside its
+    // range). The engine then has its own defaults until the format hands it
+    // settings; a change adopted on the audio thread keeps the settings it
+    // last took instead.
     void setSampleRate(double fs);
-    // Back to silence: the engine's state and the pending MIDI events.
+    // Back to silence: the engine's state, the input rule and the pending
+    // MIDI events.
     void reset();
 
-    // The delay every output has, in whole samples (what hosts compensate).
-    int32_t latency() const { return static_cast<int32_t>(std::trunc(mEngine.nominalDelay())); }
+    // The delay every output has, in whole samples (what hosts compensate),
+    // for the rate last set. Any thread.
+    int32_t latency() const { return mLatency.load(std::memory_order_relaxed); }
 
     CorrectionEngine& engine() { return mEngine; }
     const CorrectionEngine& engine() const { return mEngine; }
     MidiQueue& midi() { return mMidi; }
 
-    // One block. Two or more inputs are averaged; a single one counts
-    // twice, halved, so a mono input keeps its full level. No input at all is
-    // silence. The corrected signal is mono: every output (up to two) carries
-    // it. A null channel array with a count above zero leaves the block
-    // untouched.
+    // Audio thread, around the intake of a block's MIDI events: false when
+    // a host thread is changing the rate or resetting at this moment (skip
+    // the events, and do not call endEvents()).
+    bool beginEvents() { return mHandoff.enterBlock(); }
+    void endEvents() { mHandoff.leaveBlock(); }
+
+    // One block. Two inputs are mixed to one (InputMix: averaged, or the
+    // one channel with signal beside digital silence, at full level); a
+    // single one is passed as both, so a mono input keeps its full level. No
+    // input at all is silence. The corrected signal is mono: every output
+    // (up to two) carries it. A null channel array with a count above zero
+    // leaves the block untouched; a block that meets a rate change or reset
+    // being adopted by a host thread comes out silent.
     template <typename Sample>
-    __attribute__((flatten)) void process(const Sample* const* inputs, int numInputs,
-                                          Sample* const* outputs, int numOutputs, int frames);
+    void process(const Sample* const* inputs, int numInputs, Sample* const* outputs, int numOutputs,
+                 int frames);
 
 private:
+    template <typename Sample>
+    __attribute__((flatten)) void processSlice(const double* mixed, Sample* outLeft,
+                                               Sample* outRight, int frames);
+
     CorrectionEngine mEngine;
     MidiQueue mMidi;
+    InputMix mInputMix;
+    AudioThreadHandoff mHandoff;
+    // Host threads run their changes one at a time (never the audio thread).
+    std::mutex mChanges;
+    std::atomic<int32_t> mLatency{0};
+    double mMixed[kSliceFrames] = {}; // audio thread: one slice's mono input
 };
 
-// Flattened: the engine's per-sample step, the MIDI queue and their rare
-// paths are all inlined into this one loop, which keeps the frame's cost
-// over the bare engine near 8 % instead of 15 %.
 template <typename Sample>
 void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample* const* outputs,
                               int numOutputs, int frames)
@@ -75,6 +111,30 @@ void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample
     Sample* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
     Sample* outRight = numOutputs >= 2 ? outputs[1] : nullptr;
     if (right == nullptr) left = nullptr;
+    if (!mHandoff.enterBlock()) [[unlikely]]
+    {
+        if (outLeft != nullptr) std::fill(outLeft, outLeft + frames, Sample(0));
+        if (outRight != nullptr) std::fill(outRight, outRight + frames, Sample(0));
+        return;
+    }
+    for (int done = 0; done < frames; done += kSliceFrames)
+    {
+        const int n = std::min(kSliceFrames, frames - done);
+        if (left != nullptr) mInputMix.mix(left + done, right + done, mMixed, n);
+        processSlice(left != nullptr ? mMixed : nullptr,
+                     outLeft != nullptr ? outLeft + done : nullptr,
+                     outRight != nullptr ? outRight + done : nullptr, n);
+    }
+    mHandoff.leaveBlock();
+}
+
+// Flattened: the engine's per-sample step, the MIDI queue and their rare
+// paths are all inlined into this one loop, which keeps the frame's cost
+// over the bare engine near 8 % instead of 15 %.
+template <typename Sample>
+void ZindraProcessor::processSlice(const double* mixed, Sample* outLeft, Sample* outRight,
+                                   int frames)
+{
     // Samples near the largest float or double would overflow the shifter's
     // cubic read (to infinity, or NaN from inf - inf) and the 32-bit output
     // conversion; the mix is held within +-1e30, some 600 dB over full
@@ -82,9 +142,7 @@ void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample
     constexpr double kInputLimit = 1e30;
     for (int i = 0; i < frames; ++i)
     {
-        const double x = left != nullptr ? std::clamp((double(left[i]) + double(right[i])) * 0.5,
-                                                      -kInputLimit, kInputLimit)
-                                         : 0.0;
+        const double x = mixed != nullptr ? std::clamp(mixed[i], -kInputLimit, kInputLimit) : 0.0;
         mMidi.dispatch();
         const double y = mEngine.process(x);
         if (outLeft != nullptr) outLeft[i] = Sample(y);

@@ -24,6 +24,7 @@ Zindra::Zindra(audioMasterCallback host)
     setUniqueID(kUniqueId);
     canProcessReplacing(true);
     canDoubleReplacing(true);
+    setHostDisplaySize(kDisplayBytes);
 
     createParameters();
     mBank.initialise(kNumPrograms, &mParameters);
@@ -35,7 +36,16 @@ Zindra::Zindra(audioMasterCallback host)
     setSampleRate(sampleRate);
 }
 
-Zindra::~Zindra() = default;
+Zindra::~Zindra()
+{
+    // An open editor's gestures end while the effect can still answer them.
+    if (editor != nullptr) editor->close();
+}
+
+void Zindra::close()
+{
+    if (editor != nullptr) editor->close();
+}
 
 void Zindra::createParameters()
 {
@@ -63,10 +73,11 @@ VstIntPtr Zindra::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, v
 
 void Zindra::setSampleRate(float newSampleRate)
 {
+    std::lock_guard<std::mutex> lock(mRateChange);
     const double fs = double(newSampleRate);
     if (ZindraProcessor::isSupportedRate(fs)) // false for NaN
         mGoodSampleRate = fs;
-    else if (mCore.engine().sampleRate() > 0)
+    else if (mRateSet)
     {
         // Refused: the engine keeps running at the last good rate, and that
         // is the rate the effect reports.
@@ -77,17 +88,26 @@ void Zindra::setSampleRate(float newSampleRate)
     KEffect::setSampleRate(float(mGoodSampleRate));
     mPublishedRate.store(float(mGoodSampleRate), std::memory_order_relaxed);
     mCore.setSampleRate(mGoodSampleRate);
+    mRateSet = true;
     setInitialDelay(mCore.latency());
     resetProcessing();
 }
 
 VstInt32 Zindra::processEvents(VstEvents* events)
 {
-    // The block's MIDI events in list order; a null list, a negative count,
-    // null entries and other event types are skipped.
+    // The queue is the audio thread's; a host thread adopting a rate change
+    // or reset at this moment drops the events (the reset would anyway). A
+    // null list and a negative count leave the queue empty.
+    if (!mCore.beginEvents()) return 1;
     MidiQueue& queue = mCore.midi();
     queue.clear();
-    if (events == nullptr) return 1;
+    if (events != nullptr) takeEvents(events, queue);
+    mCore.endEvents();
+    return 1;
+}
+
+void Zindra::takeEvents(const VstEvents* events, MidiQueue& queue)
+{
     // The list runs on past the two entries the record declares.
     VstEvent* const* list = events->events;
     for (VstInt32 i = 0; i < events->numEvents; ++i)
@@ -100,7 +120,6 @@ VstInt32 Zindra::processEvents(VstEvents* events)
                         static_cast<uint8_t>(midi->midiData[2])))
             break;
     }
-    return 1;
 }
 
 bool Zindra::canParameterBeAutomated(VstInt32 index)
@@ -262,6 +281,19 @@ void Zindra::parameterChanged(int index)
     // finds nothing to move.
     parameterChanged(partner);
     applyParameters();
+}
+
+void Zindra::programLoaded(int program)
+{
+    // A chunk writes its values in parameter order, so the pair ends as if
+    // Max Freq had been written last: a Max Freq below Min Freq takes Min
+    // Freq down with it, as that single write does. A host that reads every
+    // value and writes them back, in any order, then changes nothing.
+    const double low = effectiveValue(program, kMinFreq);
+    const double high = effectiveValue(program, kMaxFreq);
+    if (!(low > high)) return;
+    getParameterObject(kMinFreq)->setValue(mBank.getSlot(program, kMinFreq), high);
+    mBank.refreshText(program, kMinFreq);
 }
 
 // ---- Processing ---------------------------------------------------------------

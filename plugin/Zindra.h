@@ -14,19 +14,24 @@
 //   end in applyParameters(), which turns the current program into an
 //   EngineSettings record and posts it through the engine's wait-free
 //   mailbox; the audio thread adopts it before its next sample.
-// - Host thread while nothing is processing (the plug-in contract): sample
-//   rate, block size, suspend and resume.
+// - Host thread: sample rate, block size, suspend and resume. The contract
+//   has them come while nothing is processing; a host that sends them while
+//   its audio thread still processes is served too: the core hands each
+//   change to the audio thread, which adopts it at its next block start.
 // - Editor thread: the read-only queries at the end of the class. They read
 //   atomics only (program values, the engine's published pitch graph and
 //   held-note counts), so the editor is right even while the host is not
 //   processing.
 //
 // Hardening. A host may store any float as a parameter value and a chunk any
-// double; the stored value stays as written (that is what the host reads
-// back), but the engine only ever sees values inside each parameter's range:
+// double; the stored value stays as written (a chunk round trip is exact),
+// but the engine only ever sees values inside each parameter's range:
 // out-of-range values are clamped in display units, and a value without a
-// number becomes the parameter's default. Sample rates outside 8 ... 768 kHz
-// or not finite are refused and the last good rate stays.
+// number becomes the parameter's default. What the host reads back
+// (getParameter, display texts of at most 8 bytes, automation) is that
+// value. A chunk or program that holds Min Freq above Max Freq is put in
+// order as a single write would. Sample rates outside 8 ... 768 kHz or not
+// finite are refused and the last good rate stays.
 
 #include "core/ZindraCore.h"
 #include "engine/CorrectionEngine.h"
@@ -36,6 +41,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace Kovra
 {
@@ -55,6 +61,9 @@ public:
     // Sample rates the engine is laid out for.
     static constexpr double kMinSampleRate = ZindraProcessor::kMinSampleRate;
     static constexpr double kMaxSampleRate = ZindraProcessor::kMaxSampleRate;
+    // Bytes of the host's parameter display buffer (the format's limit,
+    // terminator included); every value text fits it.
+    static constexpr int kDisplayBytes = 8;
 
     explicit Zindra(audioMasterCallback host);
     ~Zindra() override;
@@ -67,6 +76,8 @@ public:
     // Readable from any thread (the editor shows it).
     float getSampleRate() override { return mPublishedRate.load(std::memory_order_relaxed); }
     VstInt32 processEvents(VstEvents* events) override;
+    // Ends any edit gesture of an open editor while the effect is whole.
+    void close() override;
     bool canParameterBeAutomated(VstInt32 index) override;
     bool setBypass(bool onOff) override;
     VstInt32 canDo(const char* text) override;
@@ -98,6 +109,7 @@ public:
     bool supportsChannels(int numInputs, int numOutputs) override;
     void applyParameters() override;
     void parameterChanged(int index) override;
+    void programLoaded(int program) override;
     // Both precisions run the same per-sample loop. The 32-bit entry
     // converts each sample as the loop reads and writes it instead of going
     // through the framework's double scratch: that detour cost as much as the
@@ -144,6 +156,9 @@ public:
 
 private:
     void createParameters();
+    // The block's MIDI events into the queue, in list order; null entries
+    // and other event types are skipped.
+    void takeEvents(const VstEvents* events, MidiQueue& queue);
     double effectiveValue(int program, int index) const;
     EngineSettings settingsOf(int program) const;
     template <typename Sample>
@@ -152,8 +167,11 @@ private:
 
     ZindraProcessor mCore;
     CorrectionEngine* mShownEngine = nullptr;
-    // The rate the engine runs at; refused rates leave it.
+    // The rate the engine runs at; refused rates leave it. Host threads set
+    // it one at a time.
+    std::mutex mRateChange;
     double mGoodSampleRate = 44100.0;
+    bool mRateSet = false;
     std::atomic<float> mPublishedRate{44100.0f};
     // Counts applyParameters() calls, so that a caller whose record may have
     // been overtaken by an older one posts again (see applyParameters).

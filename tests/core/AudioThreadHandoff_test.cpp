@@ -4,7 +4,7 @@
 // caller returns only once it has been adopted; a block that starts while a
 // host thread adopts is skipped rather than waited for.
 
-#include "plugin/AudioThreadHandoff.h"
+#include "core/AudioThreadHandoff.h"
 
 #include <gtest/gtest.h>
 
