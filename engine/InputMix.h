@@ -78,45 +78,43 @@ public:
     template <typename Sample>
     void mix(const Sample* left, const Sample* right, double* out, int frames)
     {
-        if (mWeight == 0.5 || mWeight == 1.0 || mWeight == 0.0)
+        if (mWeight == 0.5)
         {
-            // Zeros per channel, and frames where exactly one channel is
-            // zero: only those move the counts towards a switch.
-            int leftZeros = 0, rightZeros = 0, oneSided = 0;
+            // At rest on the average (neither count full then): the average,
+            // counting zeros per channel and the frames where exactly one
+            // channel is zero, as it goes. Only those frames move the counts
+            // towards a switch; without any, the counts only empty, and only
+            // when signal comes.
+            int leftZeros = 0, oneSided = 0;
             for (int i = 0; i < frames; ++i)
             {
-                const int l = left[i] == Sample(0) ? 1 : 0;
-                const int r = right[i] == Sample(0) ? 1 : 0;
-                leftZeros += l;
-                rightZeros += r;
-                oneSided += l ^ r;
+                const double l = double(left[i]), r = double(right[i]);
+                out[i] = (l + r) * 0.5;
+                const int lz = l == 0.0 ? 1 : 0;
+                leftZeros += lz;
+                oneSided += lz ^ (r == 0.0 ? 1 : 0);
             }
-            // At rest on the average (neither count full then), both
-            // channels silent or both with signal in every frame: the counts
-            // only empty, and only when signal comes.
-            if (mWeight == 0.5 && oneSided == 0)
+            if (oneSided == 0)
             {
                 if (leftZeros != frames) mLeftQuiet = mRightQuiet = 0;
-                for (int i = 0; i < frames; ++i)
-                    out[i] = (double(left[i]) + double(right[i])) * 0.5;
                 return;
             }
-            // One channel silent all through, its rule settled: the other
-            // alone, and the other's count ends at 0 if it had any signal.
-            if (mWeight == 1.0 && rightZeros == frames && mRightQuiet >= mHold)
-            {
-                if (leftZeros != frames) mLeftQuiet = 0;
-                for (int i = 0; i < frames; ++i)
-                    out[i] = double(left[i]);
-                return;
-            }
-            if (mWeight == 0.0 && leftZeros == frames && mLeftQuiet >= mHold)
-            {
-                if (rightZeros != frames) mRightQuiet = 0;
-                for (int i = 0; i < frames; ++i)
-                    out[i] = double(right[i]);
-                return;
-            }
+        }
+        else if (mWeight == 1.0 && mRightQuiet >= mHold && allZero(right, frames))
+        {
+            // The right channel silent all through, its rule settled: the
+            // left one alone, whose count ends at 0 if it had any signal.
+            if (!allZero(left, frames)) mLeftQuiet = 0;
+            for (int i = 0; i < frames; ++i)
+                out[i] = double(left[i]);
+            return;
+        }
+        else if (mWeight == 0.0 && mLeftQuiet >= mHold && allZero(left, frames))
+        {
+            if (!allZero(right, frames)) mRightQuiet = 0;
+            for (int i = 0; i < frames; ++i)
+                out[i] = double(right[i]);
+            return;
         }
         for (int i = 0; i < frames; ++i)
             out[i] = mix(double(left[i]), double(right[i]));
@@ -126,6 +124,13 @@ public:
     double leftWeight() const { return mWeight; }
 
 private:
+    template <typename Sample> static bool allZero(const Sample* x, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            if (x[i] != Sample(0)) return false;
+        return true;
+    }
+
     int64_t mHold = 441;
     double mStep = 0.5 / 441;
     // Samples of zeros in that channel while the other carried signal, up
