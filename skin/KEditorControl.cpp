@@ -83,7 +83,8 @@ void KEditorControl::cancelDrag() {}
 
 double KEditorControl::getParamValue(int index) const
 {
-    return mEffect->getParameterObject(index)->getNormalised(mEffect->getParameterStorage(index));
+    return mEffect->getParameterObject(index)->getHostNormalised(
+        mEffect->getParameterStorage(index));
 }
 
 double KEditorControl::getParamSnapped(int index) const

@@ -113,7 +113,8 @@ protected:
     }
 
     // Parameter-editing steps for controls bound to parameter `index` of the
-    // effect. Stored, snapped and default values are normalised (0 to 1).
+    // effect. Values are the host values (held to 0 ... 1, the default for a
+    // value without a number), snapped or not, and the default; normalised.
     double getParamValue(int index) const;
     double getParamSnapped(int index) const;
     double getParamDefault(int index) const;
