@@ -72,18 +72,20 @@ void CorrectionEngine::setSampleRate(double fs)
         mTrackSize = slots;
     }
     mTracker.setSampleRate(fs);
+    mPreciseTrack.setSampleRate(fs);
     configureRate(fs);
 }
 
 void CorrectionEngine::adoptRateOf(CorrectionEngine& prepared, bool keepSettings)
 {
-    // The prepared engine's buffers and tracker (sized, its tables worked
-    // out) change places with this engine's; the rest of the set-up
-    // allocates nothing.
+    // The prepared engine's buffers, tracker and Precise track (sized, their
+    // tables worked out) change places with this engine's; the rest of the
+    // set-up allocates nothing.
     std::swap(mAudioHistory, prepared.mAudioHistory);
     std::swap(mTrack, prepared.mTrack);
     std::swap(mTrackSize, prepared.mTrackSize);
     std::swap(mTracker, prepared.mTracker);
+    std::swap(mPreciseTrack, prepared.mPreciseTrack);
     configureRate(prepared.mSampleRate);
     if (keepSettings && mSettingsTaken) applySettings(mSettings.current());
 }
@@ -94,7 +96,6 @@ void CorrectionEngine::configureRate(double fs)
     mGraph.setSampleRate(fs);
     mVibratoLfo.init(fs);
     mShifter.setSampleRate(fs);
-    mPreciseTrack.setSampleRate(fs);
     mPreciseShifter.setSampleRate(fs);
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);

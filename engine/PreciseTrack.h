@@ -43,6 +43,10 @@ public:
     PreciseTrack() = default;
     PreciseTrack(const PreciseTrack&) = delete;
     PreciseTrack& operator=(const PreciseTrack&) = delete;
+    // Moves hand the curve over without allocating or freeing: a track set
+    // up off the audio thread can be swapped into a running engine.
+    PreciseTrack(PreciseTrack&&) noexcept = default;
+    PreciseTrack& operator=(PreciseTrack&&) noexcept = default;
 
     // Sizes the curve for reads up to 0.1 fs + 1 samples back; then
     // reset().
