@@ -14,10 +14,11 @@ Material: a synthetic voice with a known pitch curve, made here (detuned
 notes, vibrato, drift, gaps, several vowels), at 44.1 and 48 kHz, corrected
 to C major with "Snappy C Major" (fat1 on the C major notes at full
 correction), and gently with "Subtle C Major". Real monophonic recordings
-with their own onsets, noise and room: the solo instrument samples of
-Debian's lmms-common (GPL-2+), fetched at run time with apt-get download
-and checked against their checksum, corrected chromatically with "Share
-the Pain" (fat1 on all notes) and "Subtle".
+with their own onsets, noise and room, fetched at run time with apt-get
+download and checked against their checksum: solo sung phrases (scratch's
+vocal samples, CC-BY-SA-3.0; csoundqt-examples' AndItsAll.wav, LGPL-2.1+)
+and solo instruments (lmms-common, GPL-2+), corrected chromatically with
+"Share the Pain" (fat1 on all notes) and "Subtle".
 
 Figures per clip and corrector, over frames that aubio finds voiced in both
 the input and the output:
@@ -26,7 +27,7 @@ the input and the output:
   vib        residual vibrato: output against input depth in the 3-9 Hz band
              of the pitch curve, over stretches on one note
   odd        frames on a note that is neither the input's nearest (within
-             30 ms) nor the note held before
+             30 ms) nor the note held before (in any octave)
   flips      output note changes per second while the input lies more than
              30 cents from every allowed note (near a boundary)
   burst      loudest 5 ms frame above 0.45 fs, output against input, dB
@@ -149,7 +150,8 @@ def run_zindra(build, x, fs, detection, program, splices=None):
 
 
 def run_fat1(x, fs, allowed):
-    """fat1 at full correction on the allowed notes (pitch classes above C)."""
+    """fat1 at its strongest (full correction, its fastest filter, 0.02) on
+    the allowed notes (pitch classes above C)."""
     import wave
     with tempfile.TemporaryDirectory() as tmp:
         src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
@@ -158,7 +160,7 @@ def run_fat1(x, fs, allowed):
             w.setsampwidth(2)
             w.setframerate(fs)
             w.writeframes((np.clip(x, -1, 1) * 32767).astype("<i2").tobytes())
-        cmd = ["lv2file", "-i", src, "-o", dst, "-p", "corr:1.0", "-p", "mode:0"]
+        cmd = ["lv2file", "-i", src, "-o", dst, "-p", "corr:1.0", "-p", "filter:0.02", "-p", "mode:0"]
         for k in range(12):
             cmd += ["-p", "m%02d:%d" % (k, 1 if k in allowed else 0)]
         cmd.append("http://gareus.org/oss/lv2/fat1")
@@ -289,13 +291,15 @@ def grade(x, y, fs, allowed, hop, lag=None):
     dout = band_depth(mo * 100, frame_rate, stretches)
     r["vib"] = float(dout / din) if din > 0 else np.nan
 
-    # Notes neither sung (input's nearest within 30 ms) nor held before.
+    # Notes neither sung (input's nearest within 30 ms) nor held before. The
+    # held note counts in any octave: where aubio reads a held note an
+    # octave off in the output, it mostly reads the input the same way.
     reach = max(1, int(0.03 * frame_rate))
     odd = 0
     held = np.nan
     for i in np.nonzero(voiced)[0]:
         sung = ni[max(0, i - reach): i + reach + 1]
-        if no[i] in sung or no[i] == held:
+        if no[i] in sung or (no[i] - held) % 12 == 0:
             held = no[i]
         else:
             odd += 1
@@ -390,35 +394,59 @@ def splice_study(build, x, fs, program, out_md, name):
             med(detail[False], 2), int(burst_precise.sum())))
 
 
-LMMS_DEB_SHA256 = "7d9aa55dd05f11edc57104203ee1c350e3e41f8936ab3741da2bb1158fd46c37"
-LMMS_CLIPS = ["flute01", "trumpet01", "cello01", "violin_fingered01"]
+# Real recordings, fetched at run time with apt-get download and checked
+# against the package's SHA-256. Each entry: the package at its version, its
+# checksum, and the clips in it (name in the table, path in the package).
+# Sung phrases come first, solo instruments second.
+REAL_PACKAGES = [
+    # Scratch's vocal samples: six solo sung phrases, 44.1 kHz, dry and
+    # monophonic, with vibrato, scoops and consonants. Media: CC-BY-SA-3.0
+    # (c) MIT.
+    ("sung", "scratch", "1.4.0.6~dfsg1-6.1",
+     "36c582eb93110f64f06c4e685c41e933ccba2fa68db12f79b10bfe840b21fc10",
+     [("sung-" + n.lower(), "usr/share/scratch/Media/Sounds/Vocals/%s.mp3" % n)
+      for n in ("Come-and-play", "Doy-doy-doy", "Got-inspiration", "Hey-yay-hey",
+                "Oooo-badada", "Sing-me-a-song")]),
+    # CsoundQt's example source: a sung phrase with long held notes and wide
+    # vibrato. LGPL-2.1+.
+    ("sung", "csoundqt-examples", "1.1.1+dfsg0-1",
+     "3a8f97131e120c1b2e7a2b5d7acb722c7fe732dbbbb4bf98078c0527c320910a",
+     [("sung-and-its-all", "usr/share/csoundqt/Examples/SourceMaterials/AndItsAll.wav")]),
+    # LMMS's solo instrument samples. GPL-2+.
+    ("instrument", "lmms-common", "1.2.2+dfsg1-6",
+     "7d9aa55dd05f11edc57104203ee1c350e3e41f8936ab3741da2bb1158fd46c37",
+     [(n, "usr/share/lmms/samples/instruments/%s.ogg" % n)
+      for n in ("flute01", "trumpet01", "cello01", "violin_fingered01")]),
+]
 
 
 def real_clips(cache):
-    """The lmms-common solo samples, mono at their own rate, or [] when the
-    package cannot be fetched or does not match its checksum."""
+    """The real recordings, mono at their own rate, peak 0.5. A package that
+    cannot be fetched or does not match its checksum is skipped."""
     import glob
     import hashlib
     import soundfile
     os.makedirs(cache, exist_ok=True)
-    debs = glob.glob(os.path.join(cache, "lmms-common_*.deb"))
-    if not debs:
-        subprocess.run(["apt-get", "download", "lmms-common=1.2.2+dfsg1-6"], cwd=cache,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        debs = glob.glob(os.path.join(cache, "lmms-common_*.deb"))
-    if not debs or hashlib.sha256(open(debs[0], "rb").read()).hexdigest() != LMMS_DEB_SHA256:
-        print("lmms-common 1.2.2+dfsg1-6 not available: real recordings skipped")
-        return []
-    root = os.path.join(cache, "lmms")
-    if not os.path.isdir(root):
-        subprocess.run(["dpkg", "-x", debs[0], root], check=True)
     clips = []
-    for name in LMMS_CLIPS:
-        x, fs = soundfile.read(os.path.join(root, "usr/share/lmms/samples/instruments",
-                                            name + ".ogg"), always_2d=True)
-        x = x.mean(axis=1)
-        x = 0.5 * x / max(1e-9, np.max(np.abs(x)))
-        clips.append((name, x.astype(np.float32), fs, CHROMATIC))
+    for group, package, version, sha256, files in REAL_PACKAGES:
+        pattern = os.path.join(cache, package + "_*.deb")
+        if not glob.glob(pattern):
+            subprocess.run(["apt-get", "download", "%s=%s" % (package, version)], cwd=cache,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        debs = [d for d in glob.glob(pattern)
+                if hashlib.sha256(open(d, "rb").read()).hexdigest() == sha256]
+        if not debs:
+            print("%s %s not available or not matching its checksum: its clips are skipped"
+                  % (package, version))
+            continue
+        root = os.path.join(cache, package)
+        if not os.path.isdir(root):
+            subprocess.run(["dpkg", "-x", debs[0], root], check=True)
+        for name, path in files:
+            x, fs = soundfile.read(os.path.join(root, path), always_2d=True)
+            x = x.mean(axis=1)
+            x = 0.5 * x / max(1e-9, np.max(np.abs(x)))
+            clips.append((name, x.astype(np.float32), fs, CHROMATIC))
     return clips
 
 
@@ -427,6 +455,8 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
     ap.add_argument("--out", default=os.path.join(HERE, "out"))
     ap.add_argument("--no-fat1", action="store_true")
+    ap.add_argument("--clips", default="", help="only clips whose name starts with this")
+    ap.add_argument("--no-splices", action="store_true", help="skip the splice study")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -435,6 +465,7 @@ def main():
         x, _ = synthetic_voice(fs, base, seed)
         clips.append(("synth-%dk-%d" % (fs // 1000, base), x, fs, C_MAJOR))
     clips += real_clips(os.path.join(args.out, "cache"))
+    clips = [c for c in clips if c[0].startswith(args.clips)]
 
     rows = []
     import matplotlib
@@ -466,10 +497,11 @@ def main():
             results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop)
         inp = grade(x, x, fs, allowed, hop, 0)
         results = {"input": inp, **results}
-        splice_study(args.build, x, fs, hard, splice_md, name)
+        if not args.no_splices:
+            splice_study(args.build, x, fs, hard, splice_md, name)
         for label, r in results.items():
             rows.append((name, label, r))
-        if allowed == CHROMATIC:
+        if allowed == CHROMATIC and not args.no_splices:
             # More cuts for the splice study: the real clip detuned by
             # resampling, corrected hard and gently.
             from fractions import Fraction
