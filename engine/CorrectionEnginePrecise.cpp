@@ -13,6 +13,14 @@
 namespace Kovra
 {
 
+namespace
+{
+// The note being held is kept this much further past the note map's
+// hysteresis: a voice gliding or swaying across a boundary changes note
+// once it is clearly in the next one, not while it still hovers on it.
+constexpr double kPreciseExtraHold = 0.1;
+} // namespace
+
 void CorrectionEngine::switchDetection(DetectionMode mode)
 {
     // The read point carries over, so the output goes on without a jump;
@@ -60,10 +68,13 @@ double CorrectionEngine::processPrecise(double x)
     if (readPeriod <= mNoPitchUpTo)
     {
         const double nominal = mPreciseShifter.nominalDelay();
-        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
+        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay) &&
+            !mPreciseShifter.fading())
         {
-            // The whole delay line holds silence: return to rest unheard.
-            mPreciseShifter.setReadDelay(nominal);
+            // The whole delay line holds silence: return to rest unheard,
+            // through the fade, since what it holds may still be a faint
+            // tail.
+            mPreciseShifter.fadeTo(nominal);
             mCorrection = 0;
             mModulation = 0;
             mLastSound = now;
@@ -85,20 +96,19 @@ double CorrectionEngine::processPrecise(double x)
     {
         const double p = point.mPitchClass;
         mPitchClass = p;
-        if (mKept.contains(p))
+        double target = kNoTarget;
+        if (p <= mKept.mHigh + kPreciseExtraHold && p >= mKept.mLow - kPreciseExtraHold)
         {
-            // Still in the zone used last, within the note map's hysteresis:
-            // the note being held.
-            pullTowards(mKept.targetFor(p), p);
+            // Still in the zone used last, within the note map's hysteresis
+            // and a little more: the note being held.
+            target = mKept.targetFor(p);
         }
         else
-        {
-            const double target = lookupTarget(p);
-            if (target == kNoTarget)
-                mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
-            else
-                pullTowards(target, p);
-        }
+            target = lookupTarget(p);
+        if (target == kNoTarget)
+            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+        else
+            pullTowards(target, p);
         const double modulationTarget =
             mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
                        : mBendOnly;

@@ -105,6 +105,10 @@ public:
         mFading = false;
         updateRounded(d);
     }
+    // Moves the read point through the 3 ms fade, as a splice does (the
+    // engine's return to rest once the delay line holds only near-silence:
+    // a tail below the silence level is not cut off with a step).
+    void fadeTo(double d) { startFade(mReadDelay, d); }
     // The read delay rounded to a whole sample (halves up), as of the last
     // render() or move.
     std::int64_t roundedDelay() const { return mRounded; }
