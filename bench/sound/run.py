@@ -29,7 +29,8 @@ the input and the output:
   odd        frames on a note that is neither the input's nearest (within
              30 ms) nor the note held before (in any octave)
   flips      output note changes per second while the input lies more than
-             30 cents from every allowed note (near a boundary)
+             30 cents from every allowed note (near a boundary); a change
+             by whole octaves does not count
   burst      loudest 5 ms frame above 0.45 fs, output against input, dB
   bursts/s   5 ms frames above 0.45 fs at least 10 dB above the input's, per
              voiced second
@@ -305,11 +306,12 @@ def grade(x, y, fs, allowed, hop, lag=None):
             odd += 1
     r["odd"] = float(odd / max(1, voiced.sum()) * 100)
 
-    # Output note flips while the input hovers near a boundary.
+    # Output note flips while the input hovers near a boundary (a slip of
+    # aubio's by an octave is not a flip).
     near = voiced & (np.abs(mi - ni) * 100 > 30)
     flips = 0
     for i in range(1, k):
-        if near[i] and near[i - 1] and no[i] != no[i - 1]:
+        if near[i] and near[i - 1] and (no[i] - no[i - 1]) % 12 != 0:
             flips += 1
     seconds = near.sum() / frame_rate
     r["flips"] = float(flips / seconds) if seconds > 0.5 else 0.0
