@@ -18,7 +18,7 @@ namespace
 // The note being held is kept this much further past the note map's
 // hysteresis: a voice gliding or swaying across a boundary changes note
 // once it is clearly in the next one, not while it still hovers on it.
-constexpr double kPreciseExtraHold = 0.1;
+constexpr double kPreciseExtraHold = 0.15;
 } // namespace
 
 void CorrectionEngine::switchDetection(DetectionMode mode)
@@ -96,11 +96,15 @@ double CorrectionEngine::processPrecise(double x)
     {
         const double p = point.mPitchClass;
         mPitchClass = p;
+        // Once the voice has lasted a while since its onset, the note held
+        // is kept a little further: at the onset itself, a scoop's first
+        // note is not held on.
+        const double extra = now - back >= mPreciseTrack.settledFrom() ? kPreciseExtraHold : 0.0;
         double target = kNoTarget;
-        if (p <= mKept.mHigh + kPreciseExtraHold && p >= mKept.mLow - kPreciseExtraHold)
+        if (p <= mKept.mHigh + extra && p >= mKept.mLow - extra)
         {
             // Still in the zone used last, within the note map's hysteresis
-            // and a little more: the note being held.
+            // (and a little more): the note being held.
             target = mKept.targetFor(p);
         }
         else

@@ -42,6 +42,7 @@ void PreciseTrack::setSampleRate(double fs)
         slots *= 2;
     mCurve = std::make_unique<Stored[]>(static_cast<std::size_t>(slots));
     mMask = slots - 1;
+    mSettle = static_cast<std::int64_t>(0.06 * fs);
     reset();
 }
 
@@ -57,6 +58,7 @@ void PreciseTrack::reset()
     mRunLength = 0;
     mRunEndsAfter = 0;
     mHold = {0, 0};
+    mSettledFrom = kNever;
 }
 
 void PreciseTrack::addEstimate(std::int64_t now, double period, double calibration)
@@ -87,6 +89,7 @@ void PreciseTrack::addEstimate(std::int64_t now, double period, double calibrati
         const std::int64_t start =
             std::max(first.mTime - rounded(2 * first.mPeriod), mFilledTo + 1);
         clearUpTo(start);
+        mSettledFrom = start + mSettle;
         fill(start, first.mTime - rounded(first.mPeriod), first.mPeriod, first.mSemitones);
         mRecent[1] = e;
         mRecentCount = 2;
@@ -143,6 +146,7 @@ void PreciseTrack::endRun()
     mRunLength = 0;
     mRecentCount = 0;
     mHold = {0, 0};
+    mSettledFrom = kNever;
 }
 
 void PreciseTrack::place(std::int64_t c, double period, double semitones)

@@ -78,6 +78,11 @@ public:
         return {0, 0};
     }
 
+    // The time from which the current run (the voice since its last gap)
+    // has lasted a while (settle(), 60 ms from its start); far in the
+    // future while there is no run.
+    std::int64_t settledFrom() const { return mSettledFrom; }
+
     // Time of the newest placed sample of the curve.
     std::int64_t filledTo() const { return mFilledTo; }
 
@@ -134,6 +139,9 @@ private:
     std::int64_t mRunLength = 0;
     std::int64_t mRunEndsAfter = 0; // no estimate by this time ends the run
     Unfolded mHold = {0, 0};
+    std::int64_t mSettle = 0; // 60 ms
+    std::int64_t mSettledFrom = kNever;
+    static constexpr std::int64_t kNever = INT64_MAX / 2;
 };
 
 } // namespace Kovra
