@@ -95,24 +95,57 @@ double CorrectionEngine::processPrecise(double x)
     else
     {
         const double p = point.mPitchClass;
+        const bool onset = mPitchClass == kNoPitch;
         mPitchClass = p;
         // Once the voice has lasted a while since its onset, the note held
         // is kept a little further: at the onset itself, a scoop's first
         // note is not held on.
-        const double extra = now - back >= mPreciseTrack.settledFrom() ? kPreciseExtraHold : 0.0;
+        const bool settled = now - back >= mPreciseTrack.settledFrom();
+        const double extra = settled ? kPreciseExtraHold : 0.0;
+        // Early in a run the note is chosen by where the voice is heading:
+        // the newest pitch of the curve, up to a few milliseconds ahead of
+        // the read point. A scoop into a note thus starts on that note, not
+        // on the one it passes first.
+        double q = p;
+        if (!settled) [[unlikely]]
+        {
+            // Only a pitch within a semitone of the one played counts: a
+            // voice further off is a new note or a slip of the tracker.
+            const PreciseTrack::Point ahead = mPreciseTrack.at(mPreciseTrack.filledTo());
+            const double apart = std::fabs(ahead.mPitchClass - p);
+            if (ahead.mPeriod > 0 && std::min(apart, 12 - apart) < 1) q = ahead.mPitchClass;
+        }
         double target = kNoTarget;
-        if (p <= mKept.mHigh + extra && p >= mKept.mLow - extra)
+        if (q <= mKept.mHigh + extra && q >= mKept.mLow - extra)
         {
             // Still in the zone used last, within the note map's hysteresis
             // (and a little more): the note being held.
-            target = mKept.targetFor(p);
+            target = mKept.targetFor(q);
         }
         else
-            target = lookupTarget(p);
+            target = lookupTarget(q);
+        if (target != kNoTarget)
+        {
+            // The target's octave is the one nearest the pitch played.
+            if (target - p > 6)
+                target -= 12;
+            else if (p - target > 6)
+                target += 12;
+        }
         if (target == kNoTarget)
             mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
         else
+        {
+            if (onset) [[unlikely]]
+            {
+                // What is left of the correction from before the gap may
+                // point away from this note's target, or past it; it keeps
+                // at most its part towards the new target.
+                const double full = (target - p) * mAmount;
+                mCorrection = std::clamp(mCorrection, std::min(0.0, full), std::max(0.0, full));
+            }
             pullTowards(target, p);
+        }
         const double modulationTarget =
             mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
                        : mBendOnly;
