@@ -37,16 +37,41 @@ configure_build() { # preset
 }
 
 # Tests that open X windows need a display; start a private Xvfb unless one is given.
+# Xvfb picks a free display number itself (-displayfd), so the tests never land on
+# somebody else's server; the server is stopped on every way out, Ctrl-C included.
 with_display() {
     if [[ -n "${ZINDRA_NO_XVFB:-}" ]]; then "$@"; return; fi
-    local num=$((90 + RANDOM % 400))
-    Xvfb ":$num" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/zindra-xvfb.XXXXXX")
+    # -displayfd writes the number once the server listens.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+        3>"$dir/display" >"$dir/log" 2>&1 &
     local xpid=$!
-    sleep 1
+    # shellcheck disable=SC2064 # the server's pid and folder are fixed here
+    trap "kill $xpid 2>/dev/null || true; wait $xpid 2>/dev/null || true; rm -rf '$dir'" EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    local num="" waited
+    for ((waited = 0; waited < 600; ++waited)); do
+        if [[ $(wc -l <"$dir/display") -ge 1 ]]; then
+            num=$(head -n 1 "$dir/display")
+            # It answers requests.
+            if DISPLAY=":$num" xdpyinfo >/dev/null 2>&1; then break; fi
+        fi
+        kill -0 "$xpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ((waited >= 600)) || ! kill -0 "$xpid" 2>/dev/null; then
+        echo "Xvfb did not start:" >&2
+        cat "$dir/log" >&2
+        exit 1
+    fi
     local rc=0
     DISPLAY=":$num" "$@" || rc=$?
     kill "$xpid" 2>/dev/null || true
     wait "$xpid" 2>/dev/null || true
+    rm -rf "$dir"
+    trap - EXIT INT TERM
     return $rc
 }
 

@@ -8,7 +8,8 @@
 #
 # Prints the scanner's verdict ("scan NAME ID") and the session script's lines (see
 # ardour-session.lua); the exported files stay in WORK_DIR/export. Exit status 0 on
-# success, 77 when Ardour is not installed, 1 on any failure (with a line saying why).
+# success, 77 when Ardour is not installed, 1 on any failure (with a line saying why; a
+# program that died is named with its signal and the end of its log, and never run again).
 set -euo pipefail
 
 if (($# < 2 || $# > 4)); then
@@ -16,6 +17,8 @@ if (($# < 2 || $# > 4)); then
     exit 2
 fi
 SCRIPTS=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=host-run.sh
+source "$SCRIPTS/host-run.sh"
 PLUGIN=$1
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
 TONE=${3:-432.45}
@@ -39,6 +42,8 @@ if [[ ! -r $PLUGIN ]]; then
     exit 1
 fi
 
+ardour_fpu_flags
+
 export HOME=$WORK/home
 # Ardour 7.3's AVX-512 mixing routines corrupt its own heap (it then crashes
 # at random in the session runner). On a CPU that has AVX-512, Ardour's FPU
@@ -60,10 +65,11 @@ touch -d "@$(($(date +%s) - 10))" "$LXVST_PATH/Zindra.so"
 # The scanner names the cache after the module's full path; it must be the path the
 # session will find through LXVST_PATH.
 scan_log=$WORK/scan.log
-if ! LD_LIBRARY_PATH=$(dirname "$SCANNER")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
-    timeout 60 "$SCANNER" -v -f "$LXVST_PATH/Zindra.so" >"$scan_log" 2>&1; then
-    echo "error: ardour-vst-scanner failed on Zindra.so:"
-    sed 's/^/  /' "$scan_log"
+status=0
+LD_LIBRARY_PATH=$(dirname "$SCANNER")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+    timeout 60 "$SCANNER" -v -f "$LXVST_PATH/Zindra.so" >"$scan_log" 2>&1 || status=$?
+if ((status != 0)); then
+    report_death "ardour-vst-scanner on Zindra.so" "$status" "$scan_log"
     exit 1
 fi
 cache=$(grep -l 'binary="'"$LXVST_PATH/Zindra.so"'"' "$XDG_CACHE_HOME"/ardour*/vst/*.v2i 2>/dev/null |
@@ -84,7 +90,6 @@ ZINDRA_ARDOUR_WORK=$WORK ZINDRA_ARDOUR_TONE=$TONE ZINDRA_ARDOUR_PROGRAM=$PROGRAM
 # are printed.
 grep -E '^(plugin|param|program|loaded|latency|export|restored|error:) ' "$session_log" || true
 if ((status != 0)); then
-    echo "error: ardour7-lua ended with status $status; the end of its log:"
-    tail -n 20 "$session_log" | sed 's/^/  /'
+    report_death ardour7-lua "$status" "$session_log"
     exit 1
 fi

@@ -117,6 +117,8 @@ ArdourRun runArdour()
             run.exports[w[1]] = w[2];
         else if (w[0] == "restored" && w.size() == 3)
             run.restored[std::atoi(w[1].c_str())] = std::atof(w[2].c_str());
+        else if (w[0] == "note:") // how Ardour was started (its FPU flags); always shown
+            std::printf("%s\n", line.c_str());
     }
     return run;
 }
