@@ -36,3 +36,27 @@ report_death() { # WHAT RC LOG
     echo "error: $(describe_status "$1" "$2"); the end of its log ($3):"
     tail -n 25 "$3" 2>/dev/null | sed 's/^/  /'
 }
+
+# A private X server: Xvfb picks a free display number itself (-displayfd), so a host
+# never lands on somebody else's server. Sets XVFB_PID and exports DISPLAY once the
+# server answers; the caller stops it (kill "$XVFB_PID").
+start_xvfb() { # SCREEN (WxHxD) LOG
+    local numfile
+    numfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$numfile" >"$2" 2>&1 &
+    XVFB_PID=$!
+    local tries
+    for ((tries = 0; tries < 600; ++tries)); do
+        if [[ $(wc -l <"$numfile") -ge 1 ]] && DISPLAY=":$(head -n 1 "$numfile")" xdpyinfo >/dev/null 2>&1; then
+            export DISPLAY=":$(head -n 1 "$numfile")"
+            rm -f "$numfile"
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    rm -f "$numfile"
+    echo "error: Xvfb did not start; its log:"
+    sed 's/^/  /' "$2"
+    return 1
+}
