@@ -2,7 +2,8 @@
 // through Zindra.so with our own host calls: scanners that answer nothing,
 // suspend without resume, double resumes, set-up before effOpen, rate and
 // block-size changes while resumed, blocks longer than announced, the
-// process brackets and Audacity's way of asking about automation.
+// process brackets, Audacity's way of asking about automation and the whole
+// order of its calls from the scan to an applied effect.
 
 #include "plugin/PluginSignals.h"
 
@@ -179,4 +180,83 @@ TEST(PluginHostQuirks, CanBeAutomatedWithTheIndexInEitherArgument)
     EXPECT_EQ(plugin.dispatch(effCanBeAutomated, 0, 25), 0);
     EXPECT_EQ(plugin.dispatch(effCanBeAutomated, -1, 0), 0);
     EXPECT_EQ(plugin.dispatch(effCanBeAutomated, 0, -1), 0);
+}
+
+// Audacity 3.2, call by call. Its scan sets rate and block size before
+// effOpen, and its host answers audioMasterGetSampleRate with 0 while an
+// instance is being created. Every instance it makes then gets program 0 and
+// all 25 values through setParameter (the settings Audacity keeps, here the
+// values of "Snappy C Major" chosen as a factory preset). Every Apply makes a
+// new instance: rate and block size (8192), resume, the values again, rate
+// and block size once more while running, then 8192-frame blocks. A mono
+// track comes on the first input with silence on the second.
+TEST(PluginHostQuirks, AudacityFromTheScanToAnAppliedEffect)
+{
+    std::vector<float> snappy;
+    {
+        TestHost host;
+        PluginInstance reference(host);
+        reference.setProgram(kSnappyCMajor);
+        for (VstInt32 i = 0; i < 25; ++i)
+            snappy.push_back(reference.parameter(i));
+    }
+    TestHost host;
+    host.mSampleRate = 0;
+    {
+        PluginInstance scan(host);
+        ASSERT_TRUE(scan);
+        scan.dispatch(effSetSampleRate, 0, 0, nullptr, float(kRate));
+        scan.dispatch(effSetBlockSize, 0, 8192);
+        scan.dispatch(effOpen);
+        EXPECT_EQ(scan.text(effGetEffectName), "Zindra");
+        EXPECT_EQ(scan.effect()->numParams, 25);
+        EXPECT_EQ(scan.latency(), 442);
+    }
+    // Audacity keeps one block of settings per effect; every instance gets it.
+    const auto configure = [&](const PluginInstance& p)
+    {
+        for (VstInt32 i = 0; i < 25; ++i)
+            p.setParameter(i, snappy[size_t(i)]);
+    };
+    for (double fs : {44100.0, 96000.0})
+        for (const bool mono : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(int(fs)) +
+                         (mono ? " Hz, mono track" : " Hz, stereo track"));
+            PluginInstance dialog(host);
+            ASSERT_TRUE(dialog);
+            dialog.dispatch(effOpen);
+            dialog.setProgram(0);
+            configure(dialog);
+
+            PluginInstance apply(host);
+            ASSERT_TRUE(apply);
+            apply.dispatch(effOpen);
+            apply.setProgram(0);
+            configure(apply);
+            apply.dispatch(effSetSampleRate, 0, 0, nullptr, float(fs));
+            apply.dispatch(effSetBlockSize, 0, 8192);
+            apply.dispatch(effMainsChanged, 0, 1);
+            configure(apply);
+            apply.dispatch(effSetSampleRate, 0, 0, nullptr, float(fs));
+            apply.dispatch(effSetBlockSize, 0, 8192);
+            EXPECT_EQ(apply.latency(), VstIntPtr(0.01 * fs) + 1);
+            for (VstInt32 i = 0; i < 25; ++i)
+                EXPECT_EQ(apply.parameter(i), snappy[size_t(i)]) << "parameter " << i;
+
+            const std::vector<float> input = sine(noteHz(60, 30), fs, size_t(2.5 * fs));
+            std::vector<std::vector<float>> in{input, input};
+            if (mono) in[1].assign(input.size(), 0.0f);
+            std::vector<std::vector<float>> out(2, std::vector<float>(input.size()));
+            for (size_t at = 0; at < input.size(); at += 8192)
+                apply.process(in, out, int(at), int(std::min<size_t>(8192, input.size() - at)));
+            apply.dispatch(effMainsChanged, 0, 0);
+            for (const auto& channel : out)
+            {
+                EXPECT_EQ(nonFinite(channel), 0u);
+                EXPECT_NEAR(centsBetween(sineFrequency(channel, size_t(1.5 * fs), input.size(), fs),
+                                         noteHz(60)),
+                            0, 3);
+            }
+        }
 }
