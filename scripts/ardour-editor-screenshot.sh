@@ -68,15 +68,7 @@ touch -d '1 minute ago' "$LXVST_PATH/Zindra.so"
 ardour_fpu_flags
 
 # ---- A private X server ---------------------------------------------------
-for n in $(seq 140 199); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    break
-done
-[[ -n "$XVFB_PID" ]] || { echo "no free display number" >&2; exit 1; }
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "${SCREEN_W}x${SCREEN_H}x24" "$WORK/xvfb.log" >&2 || exit 1
 
 # ---- Ardour's settings: dummy backend, first run done, Zindra's folder -----
 touch "$HOME/.config/ardour7/.a7"
