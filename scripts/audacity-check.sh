@@ -108,6 +108,8 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$
 # Only Zindra among the VST modules; the machine's LV2 and LADSPA plug-ins are switched
 # off after the first start, wherever Audacity found them.
 export VST_PATH=$WORK/vst LV2_PATH=$WORK/none LADSPA_PATH=$WORK/none VAMP_PATH=$WORK/none
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 unset LXVST_PATH
 
 start_xvfb 1280x1024x24 "$WORK/xvfb.log" || exit 1
@@ -149,6 +151,13 @@ wait_for() { # SECONDS LOG WHAT COMMAND...
 window_named() { # PATTERN
     xdotool search --all --onlyvisible --pid "$AUDACITY_PID" --name "$1" 2>/dev/null | head -n 1 || true
 }
+# Audacity's visible windows, one line each: id, size, name.
+show_windows() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$AUDACITY_PID" --name . 2>/dev/null); do
+        echo "  $id $(xwininfo -id "$id" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h }') $(xdotool getwindowname "$id")"
+    done
+}
 has_window() { [[ -n $(window_named "$1") ]]; }
 has_no_window() { [[ -z $(window_named "$1") ]]; }
 
@@ -169,9 +178,10 @@ stop_audacity() { # LOG
 
 # ---- First start: Audacity scans the plug-ins and registers its modules ----
 # Its temporary files in WORK_DIR from the start: by default they go to
-# /var/tmp/audacity-USER, one folder for every user id without a name.
+# /var/tmp/audacity-USER, one folder for every user id without a name. English
+# menus and dialogs, whose keys the steps below press.
 mkdir -p "$CONFIG"
-printf '[Directories]\nTempDir=%s\n' "$WORK/tmp" >"$CONFIG/audacity.cfg"
+printf '[Directories]\nTempDir=%s\n[Locale]\nLanguage=en\n' "$WORK/tmp" >"$CONFIG/audacity.cfg"
 if ((${#RUNAS[@]} > 0)); then chown -R "$AUDACITY_UID:$AUDACITY_UID" "$WORK/home"; fi
 registered() {
     awk -v path="$WORK/vst/Zindra.so;0" '
@@ -236,10 +246,17 @@ exec 3<>"$TO_PIPE" 4<>"$FROM_PIPE"
 send() { # COMMAND [SECONDS]
     local command=$1 limit=${2:-120}
     printf '%s\n' "$command" >&3
-    local line status="" answer="" end=$((SECONDS + limit))
+    local line pending="" status="" answer="" end=$((SECONDS + limit)) rc
     while true; do
         check_alive "$LOG"
-        if IFS= read -r -t 1 -u 4 line; then
+        rc=0
+        IFS= read -r -t 1 -u 4 line || rc=$?
+        if ((rc > 128)); then
+            # Timed out; what came of a line so far is kept for the next read.
+            pending+=$line
+        elif ((rc == 0)); then
+            line=$pending$line
+            pending=""
             if [[ $line == "BatchCommand finished: "* ]]; then
                 status=${line#BatchCommand finished: }
             elif [[ -z $line && -n $status ]]; then
@@ -247,8 +264,13 @@ send() { # COMMAND [SECONDS]
             else
                 answer+="$line"$'\n'
             fi
-        elif ((SECONDS >= end)); then
-            echo "error: Audacity did not answer '$command' within $limit s (a modal dialog?)"
+        fi
+        if ((rc != 0 && SECONDS >= end)); then
+            echo "error: Audacity did not answer '$command' within $limit s; its windows:"
+            show_windows
+            if command -v import >/dev/null && import -window root "$WORK/failure.png" 2>/dev/null; then
+                echo "  the screen: $WORK/failure.png"
+            fi
             exit 1
         fi
     done
@@ -258,6 +280,33 @@ send() { # COMMAND [SECONDS]
         exit 1
     fi
 }
+
+# A command that arrives while Audacity is still starting up can be lost without an
+# answer. Audacity echoes a numbered message until one comes back; then one more, read
+# up to its own answer, takes every late echo of the earlier ones out of the pipe.
+echo_back() { # TEXT SECONDS
+    printf 'Message: Text="%s"\n' "$1" >&3
+    local line end=$((SECONDS + $2))
+    while ((SECONDS < end)); do
+        check_alive "$LOG"
+        if IFS= read -r -t 1 -u 4 line && [[ $line == *"$1"* ]]; then
+            # Up to the empty line that ends this answer.
+            while IFS= read -r -t 10 -u 4 line && [[ -n $line ]]; do :; done
+            return 0
+        fi
+    done
+    return 1
+}
+ready=""
+for ((probe = 1; probe <= 24; ++probe)); do
+    if echo_back "zindra-ready-$probe." 5; then ready=$probe; break; fi
+done
+if [[ -z $ready ]] || ! echo_back "zindra-ready-last." 120; then
+    echo "error: Audacity does not answer on its script pipe; its windows:"
+    show_windows
+    exit 1
+fi
+((ready == 1)) || echo "note: Audacity answered message $ready on its script pipe; the earlier ones were lost while it started"
 
 for kind in stereo mono; do
     channels=$([[ $kind == stereo ]] && echo 2 || echo 1)
