@@ -42,16 +42,11 @@ if [[ ! -r $PLUGIN ]]; then
     exit 1
 fi
 
+# Ardour 7.3's AVX-512 mixing routines corrupt its own heap (it then crashes at random in
+# the session runner): on such a CPU its FPU flags keep it off them (scripts/host-run.sh).
 ardour_fpu_flags
 
 export HOME=$WORK/home
-# Ardour 7.3's AVX-512 mixing routines corrupt its own heap (it then crashes
-# at random in the session runner). On a CPU that has AVX-512, Ardour's FPU
-# flags are set to 95, which keeps it off those routines, unless the caller
-# chose flags of their own.
-if [[ -z ${ARDOUR_FPU_FLAGS:-} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
-    export ARDOUR_FPU_FLAGS=95
-fi
 export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
 export LXVST_PATH=$WORK/vst
 unset VST_PATH ARDOUR_CONFIG_PATH_OVERRIDE

@@ -15,6 +15,8 @@ if (($# < 2 || $# > 4)); then
     exit 2
 fi
 SCRIPTS=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=host-run.sh
+source "$SCRIPTS/host-run.sh"
 BUNDLE=$(cd "$1" && pwd)
 WORK=$(mkdir -p "$2" && cd "$2" && pwd)
 TONE=${3:-432.45}
@@ -32,10 +34,8 @@ export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$
 export LV2_PATH=$(dirname "$BUNDLE"):/usr/lib/lv2
 unset ARDOUR_CONFIG_PATH_OVERRIDE
 mkdir -p "$HOME"
-# See scripts/ardour-check.sh: Ardour 7.3's AVX-512 routines corrupt its own heap.
-if [[ -z ${ARDOUR_FPU_FLAGS:-} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
-    export ARDOUR_FPU_FLAGS=95
-fi
+# Ardour 7.3's AVX-512 routines corrupt its own heap (scripts/host-run.sh).
+ardour_fpu_flags
 
 session_log=$WORK/session.log
 status=0
@@ -43,7 +43,6 @@ ZINDRA_ARDOUR_WORK=$WORK ZINDRA_ARDOUR_TONE=$TONE ZINDRA_ARDOUR_PROGRAM=$PRESET 
     timeout 120 "$LUA" "$SCRIPTS/ardour-lv2-session.lua" >"$session_log" 2>&1 </dev/null || status=$?
 grep -E '^(plugin|preset|loaded|latency|export|error:) ' "$session_log" || true
 if ((status != 0)); then
-    echo "error: ardour7-lua ended with status $status; the end of its log:"
-    tail -n 20 "$session_log" | sed 's/^/  /'
+    report_death ardour7-lua "$status" "$session_log"
     exit 1
 fi

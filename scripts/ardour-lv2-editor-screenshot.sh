@@ -28,6 +28,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=host-run.sh
+source "$ROOT/scripts/host-run.sh"
 BUNDLE=$(realpath "${1:-$ROOT/build/default/bundles/Zindra.lv2}")
 OUT=$(realpath -m "${2:-$ROOT/docs/ardour-lv2-editor.png}")
 [[ -f "$BUNDLE/manifest.ttl" ]] || { echo "no bundle at $BUNDLE (build it first)" >&2; exit 1; }
@@ -58,21 +60,11 @@ SCREEN_H=1000
 export HOME="$WORK/home"
 export LV2_PATH="$(dirname "$BUNDLE"):/usr/lib/lv2"
 mkdir -p "$HOME/.config/ardour7"
-# Ardour 7.3's AVX-512 routines corrupt its own heap (scripts/ardour-check.sh).
-if [[ -z ${ARDOUR_FPU_FLAGS:-} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
-    export ARDOUR_FPU_FLAGS=95
-fi
+# Ardour 7.3's AVX-512 routines corrupt its own heap (scripts/host-run.sh).
+ardour_fpu_flags
 
 # ---- A private X server ---------------------------------------------------
-for n in $(seq 140 199); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    break
-done
-[[ -n "$XVFB_PID" ]] || { echo "no free display number" >&2; exit 1; }
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "${SCREEN_W}x${SCREEN_H}x24" "$WORK/xvfb.log" >&2 || exit 1
 
 # ---- Ardour's settings: dummy backend, first run done ------------------------
 touch "$HOME/.config/ardour7/.a7"
@@ -114,26 +106,37 @@ s:cfg():set_session_monitoring(ARDOUR.MonitorChoice.MonitorInput)
 s:save_state("", false, false, false, false, false)
 close_session()
 EOF
-ardour7-lua "$WORK/make-session.lua" >"$WORK/lua.log" 2>&1 || { cat "$WORK/lua.log" >&2; exit 1; }
+status=0
+timeout 120 ardour7-lua "$WORK/make-session.lua" >"$WORK/lua.log" 2>&1 </dev/null || status=$?
+if ((status != 0)); then report_death ardour7-lua "$status" "$WORK/lua.log" >&2; exit 1; fi
 
 # ---- Ardour ----------------------------------------------------------------
 "$ARDOUR" --no-splash --no-announcements "$SESSION/demo.ardour" >"$WORK/ardour.log" 2>&1 &
 ARDOUR_PID=$!
 
-# Waits until a window whose name matches $1 is mapped; prints its id.
+# Waits until a window whose name matches $1 is mapped; sets WINDOW to its id. Runs in
+# this shell (not in $(...)), so that it can collect Ardour's status when Ardour died.
+WINDOW=""
 wait_window() {
-    local id=""
+    WINDOW=""
     for _ in $(seq 600); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-        [[ -n "$id" ]] && { echo "$id"; return 0; }
-        kill -0 "$ARDOUR_PID" 2>/dev/null || { echo "Ardour ended" >&2; cat "$WORK/ardour.log" >&2; return 1; }
+        WINDOW=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+        [[ -n "$WINDOW" ]] && return 0
+        if ! kill -0 "$ARDOUR_PID" 2>/dev/null; then
+            local rc=0
+            wait "$ARDOUR_PID" || rc=$?
+            ARDOUR_PID=""
+            report_death Ardour "$rc" "$WORK/ardour.log" >&2
+            exit 1
+        fi
         sleep 0.1
     done
     echo "no window '$1'" >&2
-    return 1
+    exit 1
 }
 
-MAIN=$(wait_window "^demo - Ardour")
+wait_window "^demo - Ardour"
+MAIN=$WINDOW
 sleep 3
 # The mixer, then a double click on the strip's first processor: Zindra. With
 # a fresh HOME and this screen size Ardour lays the mixer out the same way
@@ -141,7 +144,8 @@ sleep 3
 xdotool windowfocus --sync "$MAIN" key alt+m
 sleep 2
 xdotool mousemove 331 214 click --repeat 2 --delay 80 1
-EDITOR=$(wait_window "^Voice: Zindra Mono")
+wait_window "^Voice: Zindra Mono"
+EDITOR=$WINDOW
 sleep 2
 
 # Zindra's view: the 550 x 425 window inside Ardour's plug-in window; editor

@@ -1,7 +1,7 @@
 # Helpers for the scripts that start real hosts (sourced, not run).
 #
-#   ardour_fpu_flags           on a CPU with AVX-512, and unless ARDOUR_FPU_FLAGS is set
-#                              already, keeps Ardour 7 off its AVX-512 buffer routines
+#   ardour_fpu_flags           on a CPU with AVX-512, and unless the caller chose
+#                              ARDOUR_FPU_FLAGS, keeps Ardour 7 off its AVX-512 buffer routines
 #   describe_status WHAT RC    one line saying how a program run through `timeout` ended
 #   report_death WHAT RC LOG   that line and the end of the program's log, on stdout
 
@@ -11,10 +11,10 @@
 # without any plug-in (fixed in Ardour 8.5). ARDOUR_FPU_FLAGS=95 is Ardour's own switch
 # for the instruction sets it may use: SSE, AVX and FMA stay, AVX-512 is masked.
 ardour_fpu_flags() {
-    if [[ -z ${ARDOUR_FPU_FLAGS+set} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
+    if [[ -z ${ARDOUR_FPU_FLAGS:-} ]] && grep -qw avx512f /proc/cpuinfo 2>/dev/null; then
         export ARDOUR_FPU_FLAGS=95
         echo "note: this CPU has AVX-512; ARDOUR_FPU_FLAGS=95 keeps Ardour 7.3 off its AVX-512 buffer routines, which overrun misaligned buffers"
-    elif [[ -n ${ARDOUR_FPU_FLAGS+set} ]]; then
+    elif [[ -n ${ARDOUR_FPU_FLAGS:-} ]]; then
         echo "note: ARDOUR_FPU_FLAGS=$ARDOUR_FPU_FLAGS (given)"
     fi
 }
