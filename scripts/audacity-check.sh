@@ -114,19 +114,27 @@ unset LXVST_PATH
 
 start_xvfb 1280x1024x24 "$WORK/xvfb.log" || exit 1
 
-# Starts Audacity in the background; its output goes to LOG.out and LOG.err.
+# Starts Audacity in the background, in WORK_DIR; its output goes to LOG.out and LOG.err.
+# Audacity looks for plug-ins and modules under its working folder too (an "lv2" folder
+# there is scanned as LV2 bundles), so it never starts in the caller's folder.
 start_audacity() { # LOG
-    "${RUNAS[@]}" "$AUDACITY" >"$1.out" 2>"$1.err" </dev/null &
+    (cd "$WORK" && exec "${RUNAS[@]}" "$AUDACITY" >"$1.out" 2>"$1.err" </dev/null) &
     AUDACITY_PID=$!
 }
 
-# Fails with Audacity's signal and log when it is no longer running.
+# Fails with Audacity's signal and log when it is no longer running, and when it caught
+# a crash of its own and shows its debug report instead of going on.
 check_alive() { # LOG
     if ! kill -0 "$AUDACITY_PID" 2>/dev/null; then
         local rc=0
         wait "$AUDACITY_PID" || rc=$?
         AUDACITY_PID=""
         report_death Audacity "$rc" "$1.err"
+        exit 1
+    fi
+    if [[ -n $(xdotool search --all --onlyvisible --pid "$AUDACITY_PID" --name '^Debug report' 2>/dev/null) ]]; then
+        echo "error: Audacity crashed and shows its debug report (/tmp/Audacity_dbgrpt-$AUDACITY_PID-*); the end of its log:"
+        tail -n 25 "$1.err" | sed 's/^/  /'
         exit 1
     fi
 }
