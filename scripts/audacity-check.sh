@@ -84,7 +84,18 @@ cleanup() {
         kill "$XVFB_PID" 2>/dev/null || true
         wait "$XVFB_PID" 2>/dev/null || true
     fi
-    if ((${#RUNAS[@]} > 0)); then rm -f "$TO_PIPE" "$FROM_PIPE"; fi
+    if ((${#RUNAS[@]} > 0)); then
+        rm -f "$TO_PIPE" "$FROM_PIPE"
+        remove_ipc
+    fi
+}
+# Audacity leaves a small System V shared-memory segment (its single-instance check)
+# when it is stopped; another user id that later draws the same key cannot start
+# ("Unable to create shared memory segment"). The private user id's are removed.
+remove_ipc() {
+    local id
+    for id in $(ipcs -m | awk -v uid="$AUDACITY_UID" '$3 == uid { print $2 }'); do ipcrm -m "$id" 2>/dev/null || true; done
+    for id in $(ipcs -s | awk -v uid="$AUDACITY_UID" '$3 == uid { print $2 }'); do ipcrm -s "$id" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -203,6 +214,7 @@ start_audacity "$WORK/first"
 wait_for 180 "$WORK/first" "plug-in registration" registered
 wait_for 120 "$WORK/first" "window" has_window .
 stop_audacity "$WORK/first"
+if ((${#RUNAS[@]} > 0)); then remove_ipc; fi
 
 # ---- The settings for the second start -------------------------------------
 # The scripting module on, no splash screen, temporary files in WORK_DIR, and no
