@@ -1,0 +1,187 @@
+#pragma once
+// One instance of the CLAP plug-ins "Zindra" (stereo in, the corrected voice
+// on both outputs) and "Zindra Mono" (1 in, 1 out): the CLAP host's calls
+// turned into the core's (core/ZindraCore.h).
+//
+// Parameters. The 25 parameters and Detection, with the table index as the
+// parameter id (fixed forever, like the indices). The plug-in owns the values
+// the host sees, in display units after the parameters' rules (steps, ends;
+// a value without a number is ignored). The engine gets them with the
+// frequency limits ordered the way the LV2 plug-ins order them (the limit
+// just written wins) and with the host's modulation added.
+//
+// Processing. The block is cut at every event's frame: the part before it is
+// processed, then the event is taken (a parameter value or modulation, a
+// note, a MIDI message), so parameter changes land on their sample exactly.
+// Events out of order are taken at the frame of the one before them, events
+// beyond the block at its last frame. Note events become the MIDI messages
+// the VST module's MIDI input gets (note on, note off; a note off for any key
+// is "all notes off").
+//
+// State. "ZNDC", a version number (1), the number of values (26) and every
+// value as a little-endian double. A stream that is short, damaged or holds a
+// value outside its parameter's range is refused and changes nothing.
+//
+// Threads (CLAP's rules). Main thread: init, destroy, activate, deactivate,
+// the queries, state, the GUI, flush while inactive. Audio thread: start and
+// stop processing, process, reset, flush while active. The values the host
+// sees are atomics written by either side; a change from the main thread
+// (state, the editor) bumps a generation the audio thread watches, and the
+// editor's edits reach the host as output events through a wait-free queue.
+// Only the thread that processes (or activate, while nothing processes)
+// hands the engine settings.
+
+#include "clap/ClapAbi.h"
+#include "core/ZindraCore.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Kovra::Clap
+{
+
+class ZindraClapGui;
+
+inline constexpr const char* kStereoId = "com.kovra.zindra";
+inline constexpr const char* kMonoId = "com.kovra.zindra-mono";
+
+// The parameter ids: the table's indices.
+inline constexpr uint32_t kNumParams = ZindraControl::kNumControls;
+
+// The state stream.
+inline constexpr char kStateMagic[4] = {'Z', 'N', 'D', 'C'};
+inline constexpr uint32_t kStateVersion = 1;
+inline constexpr uint32_t kStateSize = 12 + 8 * kNumParams;
+
+// An edit of the editor on its way to the host.
+struct GuiEdit
+{
+    uint16_t type; // kEventParamValue, kEventParamGestureBegin or ...End
+    Id param;
+    double value;
+};
+
+// A single-producer single-consumer queue of edits: the main thread pushes,
+// whoever runs process or flush pops. Fixed size; a full queue drops.
+class GuiEditQueue
+{
+public:
+    static constexpr uint32_t kSize = 256;
+    bool push(const GuiEdit& edit);
+    bool pop(GuiEdit& edit);
+
+private:
+    std::array<GuiEdit, kSize> mSlots{};
+    std::atomic<uint32_t> mHead{0}; // next to pop
+    std::atomic<uint32_t> mTail{0}; // next to push
+};
+
+class ZindraClapPlugin
+{
+public:
+    // Null for an unknown id or a host record that is missing or too old.
+    static ZindraClapPlugin* create(const Host* host, const char* pluginId);
+    ~ZindraClapPlugin();
+    ZindraClapPlugin(const ZindraClapPlugin&) = delete;
+    ZindraClapPlugin& operator=(const ZindraClapPlugin&) = delete;
+
+    // The record handed to the host.
+    const Plugin* plugin() const { return &mPlugin; }
+    static ZindraClapPlugin* from(const Plugin* plugin);
+
+    int channels() const { return mChannels; }
+    CorrectionEngine& engine() { return mCore.engine(); }
+
+    // ---- Lifecycle ------------------------------------------------------------
+    bool init();
+    bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    ProcessStatus process(const Process* process);
+    const void* extension(const char* id) const;
+    void onMainThread();
+
+    // ---- Parameters -------------------------------------------------------------
+    bool paramInfo(uint32_t index, ParamInfo* info) const;
+    bool paramValue(Id id, double* value) const;
+    bool valueToText(Id id, double value, char* text, uint32_t capacity) const;
+    bool textToValue(Id id, const char* text, double* value) const;
+    void flush(const InputEvents* in, const OutputEvents* out);
+
+    // ---- State -------------------------------------------------------------------
+    bool save(const OutputStream* stream) const;
+    bool load(const InputStream* stream);
+
+    // ---- Latency -------------------------------------------------------------------
+    uint32_t latency() const { return uint32_t(mLatency.load(std::memory_order_relaxed)); }
+
+    // ---- Editor (main thread) -------------------------------------------------------
+    ZindraClapGui* gui() const { return mGui.get(); }
+    bool createGui(const char* api, bool floating);
+    void destroyGui();
+    // A value the editor set: stored, handed to the audio side and reported to
+    // the host. begin/end gestures the same way.
+    void editFromGui(uint16_t type, Id id, double value);
+    // The value the host sees for id (any thread).
+    double value(Id id) const { return mValues[id].load(std::memory_order_relaxed); }
+    // Whether processing runs (between start and stop processing).
+    bool isProcessing() const { return mProcessing.load(std::memory_order_acquire); }
+    const Host* host() const { return mHost; }
+    const HostTimerSupport* hostTimers() const { return mHostTimers; }
+
+private:
+    ZindraClapPlugin(const Host* host, int channels, const PluginDescriptor* descriptor);
+
+    // Audio side (or main while inactive): one event, and the engine's values.
+    void takeEvent(const EventHeader* event);
+    void setValue(uint32_t index, double value);
+    void adoptMainChanges();
+    void postSettingsIfDue();
+    void sendGuiEdits(const OutputEvents* out);
+    void runSpan(const Process* process, uint32_t from, uint32_t to);
+    void requestFlush() const;
+    // The engine's value of one parameter from the host's value and the
+    // modulation.
+    double engineValue(uint32_t index) const;
+
+    // First, so that from() can tell a record of this build.
+    uint64_t mMagicWord = 0;
+    Plugin mPlugin;
+    const Host* mHost;
+    const HostParams* mHostParams = nullptr;
+    const HostLatency* mHostLatency = nullptr;
+    const HostState* mHostState = nullptr;
+    const HostTimerSupport* mHostTimers = nullptr;
+    const HostThreadCheck* mHostThreads = nullptr;
+    int mChannels;
+    bool mInitialised = false;
+
+    ZindraProcessor mCore;
+    ZindraParameterSet mParameters;
+
+    std::array<std::atomic<double>, kNumParams> mValues;
+    // Bumped by the main thread after it changed values.
+    std::atomic<uint64_t> mMainGeneration{0};
+    GuiEditQueue mGuiEdits;
+
+    // The side that processes (the audio thread, or the main thread while
+    // inactive).
+    uint64_t mSeenGeneration = 0;
+    // The host's values as that side last took them (to see which changed).
+    std::array<double, kNumParams> mSeenValues{};
+    std::array<double, kNumParams> mModulation{};
+    ZindraValues mEngineValues{};
+    bool mSettingsDue = true;
+
+    std::atomic<bool> mActive{false};
+    std::atomic<bool> mProcessing{false};
+    std::atomic<int32_t> mLatency{0};
+    int32_t mAnnouncedLatency = -1;
+    std::unique_ptr<ZindraClapGui> mGui;
+};
+
+} // namespace Kovra::Clap
