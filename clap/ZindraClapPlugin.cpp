@@ -297,6 +297,7 @@ ZindraClapPlugin::ZindraClapPlugin(const Host* host, int channels,
     // The latency at a common rate until the host activates the plug-in.
     mCore.setSampleRate(44100.0);
     mLatency.store(mCore.latency(), std::memory_order_relaxed);
+    mAnnouncedLatency = mCore.latency();
 }
 
 ZindraClapPlugin::~ZindraClapPlugin()
@@ -346,8 +347,7 @@ bool ZindraClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t 
     mLatency.store(latency, std::memory_order_relaxed);
     // The latency may change here only; the host hears of it while the
     // plug-in activates.
-    if (mAnnouncedLatency >= 0 && latency != mAnnouncedLatency && mHostLatency != nullptr &&
-        mHostLatency->changed != nullptr)
+    if (latency != mAnnouncedLatency && mHostLatency != nullptr && mHostLatency->changed != nullptr)
         mHostLatency->changed(mHost);
     mAnnouncedLatency = latency;
     mActive.store(true, std::memory_order_release);

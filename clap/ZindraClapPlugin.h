@@ -180,7 +180,8 @@ private:
     std::atomic<bool> mActive{false};
     std::atomic<bool> mProcessing{false};
     std::atomic<int32_t> mLatency{0};
-    int32_t mAnnouncedLatency = -1;
+    // What get() said before this activation.
+    int32_t mAnnouncedLatency = 0;
     std::unique_ptr<ZindraClapGui> mGui;
 };
 
