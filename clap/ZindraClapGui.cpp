@@ -142,7 +142,7 @@ const void* timerExtension()
 
 bool ZindraClapPlugin::createGui(const char* api, bool floating)
 {
-    if (mGui != nullptr || !isX11(api) || floating) return false;
+    if (mGui != nullptr || !isX11(api) || floating || !onMainThreadIfKnown()) return false;
     // The editor draws on the host's timer; without one it would never draw.
     if (mHostTimers == nullptr || mHostTimers->register_timer == nullptr ||
         mHostTimers->unregister_timer == nullptr)

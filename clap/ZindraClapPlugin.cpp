@@ -327,8 +327,18 @@ bool ZindraClapPlugin::init()
 
 // ---- Lifecycle ------------------------------------------------------------------
 
+bool ZindraClapPlugin::onMainThreadIfKnown() const
+{
+    // A host that offers thread-check says where a call came from; a call
+    // that belongs to the main thread and comes from elsewhere is refused
+    // rather than racing the audio side.
+    return mHostThreads == nullptr || mHostThreads->is_main_thread == nullptr ||
+           mHostThreads->is_main_thread(mHost);
+}
+
 bool ZindraClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames)
 {
+    if (!onMainThreadIfKnown()) return false;
     if (!mInitialised || mActive.load(std::memory_order_relaxed)) return false;
     if (!ZindraProcessor::isSupportedRate(sampleRate)) return false;
     mCore.setSampleRate(sampleRate);
@@ -740,7 +750,7 @@ void ZindraClapPlugin::requestFlush() const
 
 bool ZindraClapPlugin::save(const OutputStream* stream) const
 {
-    if (stream == nullptr || stream->write == nullptr) return false;
+    if (stream == nullptr || stream->write == nullptr || !onMainThreadIfKnown()) return false;
     unsigned char bytes[kStateSize];
     std::memcpy(bytes, kStateMagic, 4);
     putLittleEndian(bytes + 4, kStateVersion, 4);
@@ -764,7 +774,7 @@ bool ZindraClapPlugin::save(const OutputStream* stream) const
 
 bool ZindraClapPlugin::load(const InputStream* stream)
 {
-    if (stream == nullptr || stream->read == nullptr) return false;
+    if (stream == nullptr || stream->read == nullptr || !onMainThreadIfKnown()) return false;
     unsigned char bytes[kStateSize];
     uint64_t got = 0;
     while (got < kStateSize)

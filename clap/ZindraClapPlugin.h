@@ -144,6 +144,8 @@ private:
     void sendGuiEdits(const OutputEvents* out);
     void runSpan(const Process* process, uint32_t from, uint32_t to);
     void requestFlush() const;
+    // False when the host's thread-check says this is not the main thread.
+    bool onMainThreadIfKnown() const;
     // The engine's value of one parameter from the host's value and the
     // modulation.
     double engineValue(uint32_t index) const;

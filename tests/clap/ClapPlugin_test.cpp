@@ -12,6 +12,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ZindraTest
@@ -295,6 +296,13 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
         EXPECT_FALSE(target.loadState(b.bytes)) << b.name;
         EXPECT_EQ(target.saveState(), before) << b.name;
     }
+    // From another thread than the main thread, by the host's thread-check.
+    bool loaded = true;
+    std::thread([&] { loaded = target.loadState(good); }).join();
+    EXPECT_FALSE(loaded);
+    std::thread([&] { loaded = target.plugin()->activate(target.plugin(), 44100.0, 1, 64); })
+        .join();
+    EXPECT_FALSE(loaded);
     // A stream that fails to read, and null streams.
     InputStream failing{nullptr, [](const InputStream*, void*, uint64_t) { return int64_t(-1); }};
     EXPECT_FALSE(target.state->load(target.plugin(), &failing));
