@@ -466,6 +466,9 @@ void ZindraClapPlugin::takeEvent(const EventHeader* event)
             mModulation[index] = value;
         else
             return;
+        const double low = mEngineValues[ZindraParam::kMinFreq];
+        const double high = mEngineValues[ZindraParam::kMaxFreq];
+        const double before = mEngineValues[index];
         mEngineValues[index] = engineValue(index);
         if (index == ZindraParam::kMinFreq || index == ZindraParam::kMaxFreq)
         {
@@ -474,7 +477,10 @@ void ZindraClapPlugin::takeEvent(const EventHeader* event)
             orderFrequencyLimits(mEngineValues, index == ZindraParam::kMinFreq,
                                  index == ZindraParam::kMaxFreq);
         }
-        mSettingsDue = true;
+        // The engine hears only of a change (automation repeats values).
+        if (mEngineValues[index] != before || mEngineValues[ZindraParam::kMinFreq] != low ||
+            mEngineValues[ZindraParam::kMaxFreq] != high)
+            mSettingsDue = true;
         return;
     }
     case kEventNoteOn:
