@@ -6,6 +6,7 @@
 
 #include "ClapHost.h"
 #include "core/ZindraParameters.h"
+#include "core/ZindraPrograms.h"
 #include "plugin/PluginModule.h"
 
 #include <gtest/gtest.h>
@@ -59,14 +60,14 @@ struct Output
     std::vector<float> left, right;
 };
 
-Output runVst(const std::vector<float>& input, const std::vector<Step>& steps)
+Output runVst(const std::vector<float>& input, const std::vector<Step>& steps, int program = 5)
 {
     TestHost host;
     PluginInstance plugin(host);
     EXPECT_TRUE(plugin);
     plugin.start(float(kRate), kBlock);
-    // The parameters' defaults: a spare program.
-    plugin.setProgram(5);
+    // By default the parameters' defaults: a spare program.
+    plugin.setProgram(program);
     std::vector<std::vector<float>> in(2, input), out(2, std::vector<float>(input.size()));
     for (int b = 0; b < kBlocks; ++b)
     {
@@ -100,12 +101,14 @@ Output runVst(const std::vector<float>& input, const std::vector<Step>& steps)
     return {out[0], out[1]};
 }
 
-Output runClap(const char* id, const std::vector<float>& input, const std::vector<Step>& steps)
+Output runClap(const char* id, const std::vector<float>& input, const std::vector<Step>& steps,
+               const std::vector<std::pair<Id, double>>& values = {})
 {
     ClapTestHost host;
     ClapInstance plugin(host, id);
     EXPECT_TRUE(plugin) << id;
     if (!plugin) return {};
+    plugin.flushValues(values);
     // The VST module's sound.
     plugin.flushValues({{Id(Kovra::ZindraControl::kDetection), 0.0}});
     EXPECT_TRUE(plugin.activate(kRate, kBlock));
@@ -215,6 +218,37 @@ TEST(ClapEquivalence, MonoPlugInEqualsTheVstModuleAtFullLevel)
     }
     const Output clap = runClap(kClapMono, input, {});
     EXPECT_NEAR(20 * std::log10(rms(clap.left, 8192) / rms(input, 8192)), 0.0, 0.5);
+}
+
+// The factory programs have no CLAP presets; their values, set as the
+// parameters' values (what the README lists), give the VST program's sound.
+TEST(ClapEquivalence, FactoryProgramValuesGiveTheVstProgramsSound)
+{
+    Kovra::ZindraPrograms programs;
+    ASSERT_TRUE(programs.load());
+    ASSERT_EQ(programs.factory().size(), 5u);
+    std::vector<float> input(size_t(kBlocks * kBlock));
+    double phase = 0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        const double f = 180.0 * std::pow(2.0, 0.35 * std::sin(2 * M_PI * 0.4 * double(i) / kRate));
+        phase += 2 * M_PI * f / kRate;
+        input[i] = float(0.4 * std::sin(phase) + 0.1 * std::sin(2 * phase));
+    }
+    const std::vector<Step> notes = {{5, 0, {}, {}, {{1, 54, 100}}},
+                                     {5, 300, {}, {}, {{1, 57, 100}}},
+                                     {60, 10, {}, {}, {{0, 54, 0}}}};
+    for (size_t p = 0; p < programs.factory().size(); ++p)
+    {
+        const Kovra::ZindraProgram& program = programs.factory()[p];
+        SCOPED_TRACE(program.name);
+        std::vector<std::pair<Id, double>> values;
+        for (int i = 0; i < Kovra::ZindraParam::kNumParams; ++i)
+            values.push_back({Id(i), program.values[size_t(i)]});
+        const Output vst = runVst(input, notes, int(p));
+        for (const char* id : {kClapStereo, kClapMono})
+            EXPECT_EQ(firstDifference(vst.left, runClap(id, input, notes, values).left), -1) << id;
+    }
 }
 
 // The latency the plug-in reports is the VST module's at every rate, and the
