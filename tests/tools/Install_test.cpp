@@ -69,8 +69,9 @@ protected:
         };
         for (std::string& arg : args)
             arg = expand(arg);
-        std::vector<std::string> settings = {"-u LXVST_PATH", "-u ZINDRA_PLUGIN", "-u LV2_PATH",
-                                             "-u ZINDRA_LV2_BUNDLE"};
+        std::vector<std::string> settings = {"-u LXVST_PATH", "-u ZINDRA_PLUGIN",
+                                             "-u LV2_PATH",   "-u ZINDRA_LV2_BUNDLE",
+                                             "-u CLAP_PATH",  "-u ZINDRA_CLAP_MODULE"};
         if (std::find(environment.begin(), environment.end(), "-u HOME") == environment.end())
             settings.push_back("HOME=" + mRoot.path("home"));
         for (const std::string& setting : environment)
@@ -111,10 +112,13 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 {
     const std::string target = mRoot.path("home/.vst/Zindra.so");
     const std::string bundle = mRoot.path("home/.lv2/Zindra.lv2");
+    const std::string clap = mRoot.path("home/.clap/Zindra.clap");
     command::Run run = install();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "installed " + target + "\ninstalled " + bundle + "\n");
+    EXPECT_EQ(run.out,
+              "installed " + target + "\ninstalled " + bundle + "\ninstalled " + clap + "\n");
     expectBundle(bundle);
+    EXPECT_EQ(slurp(clap), slurp(ZINDRA_CLAP_MODULE));
     EXPECT_EQ(slurp(target), mModule);
     struct stat info
     {
@@ -137,9 +141,10 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 
     run = zindra({"uninstall"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "removed " + target + "\nremoved " + bundle + "\n");
+    EXPECT_EQ(run.out, "removed " + target + "\nremoved " + bundle + "\nremoved " + clap + "\n");
     EXPECT_FALSE(exists(target));
     EXPECT_FALSE(exists(bundle));
+    EXPECT_FALSE(exists(clap));
     EXPECT_TRUE(exists(mRoot.path("home/.vst"))) << "the folder stays";
 
     run = zindra({"uninstall"});
@@ -149,10 +154,11 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 struct FolderCase
 {
     const char* name;
-    std::vector<std::string> args;        // after "install" or "uninstall"
-    std::vector<std::string> environment; // ROOT = the scratch folder
-    const char* folder;                   // where the module goes, under ROOT
-    const char* lv2Folder = "home/.lv2";  // where the bundle goes, under ROOT
+    std::vector<std::string> args;         // after "install" or "uninstall"
+    std::vector<std::string> environment;  // ROOT = the scratch folder
+    const char* folder;                    // where the module goes, under ROOT
+    const char* lv2Folder = "home/.lv2";   // where the bundle goes, under ROOT
+    const char* clapFolder = "home/.clap"; // where Zindra.clap goes, under ROOT
 };
 
 class InstallFolder : public Install, public ::testing::WithParamInterface<FolderCase>
@@ -164,11 +170,14 @@ TEST_P(InstallFolder, IsTheOneTheRuleNames)
     const FolderCase& c = GetParam();
     const std::string target = mRoot.path(c.folder) + "/Zindra.so";
     const std::string bundle = mRoot.path(c.lv2Folder) + "/Zindra.lv2";
+    const std::string clap = mRoot.path(c.clapFolder) + "/Zindra.clap";
     command::Run run = install(c.args, c.environment);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(target), mModule);
-    EXPECT_EQ(run.out, "installed " + target + "\ninstalled " + bundle + "\n");
+    EXPECT_EQ(run.out,
+              "installed " + target + "\ninstalled " + bundle + "\ninstalled " + clap + "\n");
     expectBundle(bundle);
+    EXPECT_EQ(slurp(clap), slurp(ZINDRA_CLAP_MODULE));
 
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), "uninstall");
@@ -176,6 +185,7 @@ TEST_P(InstallFolder, IsTheOneTheRuleNames)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(exists(target));
     EXPECT_FALSE(exists(bundle));
+    EXPECT_FALSE(exists(clap));
 }
 
 // clang-format off
@@ -186,6 +196,8 @@ const FolderCase kFolders[] = {
     {"GivenFolderFirstWithItsParents", {"ROOT/given/vst"}, {"LXVST_PATH=ROOT/first"}, "given/vst"},
     {"BundleIntoTheFirstFolderOfLv2Path", {}, {"LV2_PATH=ROOT/lv2/a:ROOT/b"}, "home/.vst", "lv2/a"},
     {"BundleIntoHomeWhenLv2PathStartsEmpty", {}, {"LV2_PATH=:ROOT/b"}, "home/.vst", "home/.lv2"},
+    {"ClapIntoTheFirstFolderOfClapPath", {}, {"CLAP_PATH=ROOT/clap/a:ROOT/b"}, "home/.vst", "home/.lv2", "clap/a"},
+    {"ClapIntoHomeWhenClapPathStartsEmpty", {}, {"CLAP_PATH=:ROOT/b"}, "home/.vst", "home/.lv2", "home/.clap"},
 };
 // clang-format on
 
@@ -285,6 +297,21 @@ TEST_F(Install, LeavesAForeignBundleAlone)
     EXPECT_EQ(namesIn(bundle), std::vector<std::string>{"manifest.ttl"});
 }
 
+// A Zindra.clap that is not ours is neither replaced nor removed; the command says so in
+// one line.
+TEST_F(Install, LeavesAForeignClapModuleAlone)
+{
+    const std::string folder = mRoot.path("clap");
+    mkdir(folder.c_str(), 0755);
+    std::ofstream(folder + "/Zindra.clap") << "somebody else's plug-in";
+    command::Run run = install({}, {"CLAP_PATH=ROOT/clap"});
+    expectOneErrorLine(run, folder + "/Zindra.clap is not a Zindra module; left as it is");
+    EXPECT_EQ(slurp(folder + "/Zindra.clap"), "somebody else's plug-in");
+    run = zindra({"uninstall"}, {"CLAP_PATH=ROOT/clap"});
+    expectOneErrorLine(run, folder + "/Zindra.clap is not a Zindra module; left as it is");
+    EXPECT_EQ(slurp(folder + "/Zindra.clap"), "somebody else's plug-in");
+}
+
 // The build tree's install rule puts the module under <prefix>/lib/vst, or under
 // ZINDRA_VST_DIR when the build sets one; DESTDIR goes in front of either.
 TEST(CMakeInstall, HonoursPrefixAndDestdir)
@@ -311,6 +338,11 @@ TEST(CMakeInstall, HonoursPrefixAndDestdir)
         EXPECT_EQ(slurp(root.path("prefix/lib/lv2/Zindra.lv2/" + name)),
                   slurp(std::string(ZINDRA_LV2_BUNDLE) + "/" + name))
             << name;
+    if (*ZINDRA_CLAP_DIR == 0)
+    {
+        EXPECT_EQ(slurp(root.path("prefix/lib/clap/Zindra.clap")), slurp(ZINDRA_CLAP_MODULE))
+            << slurp(root.path("log"));
+    }
 
     ASSERT_EQ(cmakeInstall("DESTDIR=" + command::quoted(root.path("stage")), "/usr/local"), 0)
         << slurp(root.path("log"));

@@ -4,6 +4,7 @@
 #include "tools/zindra/PluginHost.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZindraTool
 {
@@ -28,6 +29,32 @@ bool isWorkingZindra(const std::string& path, std::string& error)
     return true;
 }
 
+// The CLAP module beside the VST module, when there is one (and out again).
+int installClap(const std::string& vstModule)
+{
+    const std::string source = findClapModule(vstModule);
+    if (source.empty()) return 0;
+    std::string error;
+    const std::string folder = clapInstallFolder(error);
+    if (folder.empty()) return fail(error);
+    const ModuleInstaller installer(folder, kClapFileName, "clap_entry");
+    if (!installer.install(source, error)) return fail(error);
+    std::printf("installed %s\n", installer.target().c_str());
+    return 0;
+}
+
+int uninstallClap()
+{
+    std::string error;
+    const std::string folder = clapInstallFolder(error);
+    if (folder.empty()) return 0;
+    const ModuleInstaller installer(folder, kClapFileName, "clap_entry");
+    if (access(installer.target().c_str(), F_OK) != 0) return 0;
+    if (!installer.uninstall(error)) return fail(error);
+    std::printf("removed %s\n", installer.target().c_str());
+    return 0;
+}
+
 } // namespace
 
 int runInstall(const Options& options)
@@ -44,13 +71,15 @@ int runInstall(const Options& options)
 
     // The LV2 bundle beside it, when there is one to install.
     const std::string bundle = findBundle(source);
-    if (bundle.empty()) return 0;
-    const std::string lv2Folder = lv2InstallFolder("", error);
-    if (lv2Folder.empty()) return fail(error);
-    const BundleInstaller bundleInstaller(lv2Folder);
-    if (!bundleInstaller.install(bundle, error)) return fail(error);
-    std::printf("installed %s\n", bundleInstaller.target().c_str());
-    return 0;
+    if (!bundle.empty())
+    {
+        const std::string lv2Folder = lv2InstallFolder("", error);
+        if (lv2Folder.empty()) return fail(error);
+        const BundleInstaller bundleInstaller(lv2Folder);
+        if (!bundleInstaller.install(bundle, error)) return fail(error);
+        std::printf("installed %s\n", bundleInstaller.target().c_str());
+    }
+    return installClap(source);
 }
 
 int runUninstall(const Options& options)
@@ -64,15 +93,19 @@ int runUninstall(const Options& options)
 
     // The LV2 bundle too, when one is there.
     const std::string lv2Folder = lv2InstallFolder("", error);
-    if (lv2Folder.empty()) return 0;
-    const BundleInstaller bundleInstaller(lv2Folder);
-    struct stat info
+    if (!lv2Folder.empty())
     {
-    };
-    if (lstat(bundleInstaller.target().c_str(), &info) != 0) return 0;
-    if (!bundleInstaller.uninstall(error)) return fail(error);
-    std::printf("removed %s\n", bundleInstaller.target().c_str());
-    return 0;
+        const BundleInstaller bundleInstaller(lv2Folder);
+        struct stat info
+        {
+        };
+        if (lstat(bundleInstaller.target().c_str(), &info) == 0)
+        {
+            if (!bundleInstaller.uninstall(error)) return fail(error);
+            std::printf("removed %s\n", bundleInstaller.target().c_str());
+        }
+    }
+    return uninstallClap();
 }
 
 } // namespace ZindraTool

@@ -23,7 +23,6 @@ namespace
 
 // What every Zindra module holds: the entry point's name in its symbol table and the name
 // of the embedded preset file in its resource registrations.
-const char* const kEntryName = "VSTPluginMain";
 const char* const kPresetResource = "ZindraPreset.txt";
 const char kElfMagic[4] = {0x7F, 'E', 'L', 'F'};
 
@@ -79,16 +78,17 @@ std::string installFolder(const std::string& given, std::string& error)
     return std::string(home) + "/.vst";
 }
 
-bool isZindraModule(const std::string& path)
+bool isZindraModule(const std::string& path, const char* entryName)
 {
     std::vector<char> bytes;
     if (!readAll(path, bytes) || bytes.size() < sizeof(kElfMagic)) return false;
     return std::memcmp(bytes.data(), kElfMagic, sizeof(kElfMagic)) == 0 &&
-           contains(bytes, kEntryName) && contains(bytes, kPresetResource);
+           contains(bytes, entryName) && contains(bytes, kPresetResource);
 }
 
-ModuleInstaller::ModuleInstaller(const std::string& folder)
-    : mFolder(folder), mTarget(folder + "/" + kFileName)
+ModuleInstaller::ModuleInstaller(const std::string& folder, const char* fileName,
+                                 const char* entryName)
+    : mFolder(folder), mTarget(folder + "/" + fileName), mFileName(fileName), mEntryName(entryName)
 {
 }
 
@@ -127,7 +127,7 @@ bool ModuleInstaller::targetIsOurs(std::string& error) const
         error = mTarget + " is a folder; left as it is";
         return false;
     }
-    if (!isZindraModule(mTarget))
+    if (!isZindraModule(mTarget, mEntryName))
     {
         error = mTarget + " is not a Zindra module; left as it is";
         return false;
@@ -184,7 +184,7 @@ bool ModuleInstaller::uninstall(std::string& error) const
     };
     if (lstat(mTarget.c_str(), &info) != 0)
     {
-        error = "no " + std::string(kFileName) + " in " + mFolder;
+        error = "no " + std::string(mFileName) + " in " + mFolder;
         return false;
     }
     if (!targetIsOurs(error)) return false;
@@ -423,6 +423,36 @@ bool BundleInstaller::uninstall(std::string& error) const
         return false;
     }
     return removeBundle(mTarget, error);
+}
+
+// ---- The CLAP module ------------------------------------------------------------------
+
+std::string clapInstallFolder(std::string& error)
+{
+    if (const char* path = std::getenv("CLAP_PATH"))
+    {
+        const std::string list = path;
+        const std::string first = list.substr(0, list.find(':'));
+        if (!first.empty()) return first;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == 0)
+    {
+        error = "neither CLAP_PATH nor HOME is set";
+        return "";
+    }
+    return std::string(home) + "/.clap";
+}
+
+std::string findClapModule(const std::string& vstModulePath)
+{
+    if (const char* given = std::getenv("ZINDRA_CLAP_MODULE")) return given;
+    const size_t slash = vstModulePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : vstModulePath.substr(0, slash);
+    for (const std::string& candidate :
+         {folder + "/" + kClapFileName, folder + "/../clap/" + kClapFileName})
+        if (isZindraModule(candidate, "clap_entry")) return candidate;
+    return "";
 }
 
 } // namespace ZindraTool

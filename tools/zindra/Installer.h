@@ -17,14 +17,17 @@ std::string installFolder(const std::string& given, std::string& error);
 
 // Whether `path` is a Zindra module: a shared object with the plug-in entry point that
 // carries the embedded factory presets. Looks at the bytes only; nothing is loaded.
-bool isZindraModule(const std::string& path);
+// `entryName` is the VST module's entry point, or clap_entry for the CLAP module.
+bool isZindraModule(const std::string& path, const char* entryName = "VSTPluginMain");
 
 class ModuleInstaller
 {
 public:
     static constexpr const char* kFileName = "Zindra.so";
 
-    explicit ModuleInstaller(const std::string& folder);
+    // The VST module, or another module file of ours (Zindra.clap with clap_entry).
+    explicit ModuleInstaller(const std::string& folder, const char* fileName = kFileName,
+                             const char* entryName = "VSTPluginMain");
 
     const std::string& target() const { return mTarget; }
     // Copies `source` to target(), creating the folder when needed. False with a reason.
@@ -39,6 +42,8 @@ private:
 
     std::string mFolder;
     std::string mTarget;
+    const char* mFileName;
+    const char* mEntryName;
 };
 
 // The LV2 bundle Zindra.lv2 beside the VST module: into the folder given, else the first
@@ -70,5 +75,13 @@ private:
     std::string mFolder;
     std::string mTarget;
 };
+
+// The CLAP module Zindra.clap beside the VST module: into the first folder of $CLAP_PATH,
+// else ~/.clap, with the same copy-and-rename as the VST module.
+inline constexpr const char* kClapFileName = "Zindra.clap";
+std::string clapInstallFolder(std::string& error);
+// The CLAP module to install: $ZINDRA_CLAP_MODULE, else Zindra.clap beside the VST module
+// or in the build tree beside its folder; "" when there is none.
+std::string findClapModule(const std::string& vstModulePath);
 
 } // namespace ZindraTool
