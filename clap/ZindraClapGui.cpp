@@ -80,9 +80,12 @@ bool guiCanResize(const Plugin*)
 {
     return false;
 }
-bool guiResizeHints(const Plugin*, GuiResizeHints*)
+bool guiResizeHints(const Plugin* p, GuiResizeHints* hints)
 {
-    return false;
+    // Fixed in both directions (hosts ask even when can_resize says no).
+    if (guiOf(p) == nullptr || hints == nullptr) return false;
+    *hints = GuiResizeHints{false, false, true, ZindraClapGui::kWidth, ZindraClapGui::kHeight};
+    return true;
 }
 bool guiAdjustSize(const Plugin* p, uint32_t* width, uint32_t* height)
 {

@@ -355,12 +355,15 @@ bool ZindraClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t 
     postSettingsIfDue();
     const int32_t latency = mCore.latency();
     mLatency.store(latency, std::memory_order_relaxed);
-    // The latency may change here only; the host hears of it while the
-    // plug-in activates.
-    if (latency != mAnnouncedLatency && mHostLatency != nullptr && mHostLatency->changed != nullptr)
-        mHostLatency->changed(mHost);
+    const bool latencyChanged = latency != mAnnouncedLatency;
     mAnnouncedLatency = latency;
     mActive.store(true, std::memory_order_release);
+    // The latency may change here only; the host hears of it while the
+    // plug-in activates. A host may answer by restarting the plug-in at
+    // once (Qtractor deactivates and activates it again from inside the
+    // call), so everything above is settled before the call.
+    if (latencyChanged && mHostLatency != nullptr && mHostLatency->changed != nullptr)
+        mHostLatency->changed(mHost);
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,7 +200,11 @@ public:
         mParams.rescan = [](const Host*, uint32_t) {};
         mParams.clear = [](const Host*, Id, uint32_t) {};
         mParams.request_flush = [](const Host* h) { self(h)->flushRequests++; };
-        mLatency.changed = [](const Host* h) { self(h)->latencyChanges++; };
+        mLatency.changed = [](const Host* h)
+        {
+            self(h)->latencyChanges++;
+            if (self(h)->onLatencyChanged) self(h)->onLatencyChanged();
+        };
         mState.mark_dirty = [](const Host* h) { self(h)->dirty++; };
         mThreads.is_main_thread = [](const Host* h)
         { return std::this_thread::get_id() == self(h)->mainThread; };
@@ -228,6 +233,9 @@ public:
     std::vector<uint32_t> timers;
     int timersRemoved = 0;
     bool offerTimers = true;
+    // What the host does when told of a new latency (some restart the
+    // plug-in at once).
+    std::function<void()> onLatencyChanged;
     std::thread::id mainThread = std::this_thread::get_id();
 
 private:

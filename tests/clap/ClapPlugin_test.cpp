@@ -362,6 +362,38 @@ TEST(ClapPlugin, LifecycleAtEveryRate)
     }
 }
 
+// A host that restarts the plug-in from inside the latency notice, as
+// Qtractor does: deactivate and activate again at the same rate. The
+// plug-in is told once per new latency and ends up active.
+TEST(ClapPlugin, HostRestartingFromTheLatencyNotice)
+{
+    ClapTestHost host;
+    ClapInstance plugin(host, kClapStereo);
+    ASSERT_TRUE(plugin);
+    const Plugin* p = plugin.plugin();
+    double rate = 0;
+    int restarts = 0;
+    host.onLatencyChanged = [&]
+    {
+        ASSERT_LT(++restarts, 10) << "the notice keeps coming";
+        p->deactivate(p);
+        ASSERT_TRUE(p->activate(p, rate, 1, 512));
+    };
+    for (double r : {8000.0, 48000.0, 48000.0, 96000.0})
+    {
+        rate = r;
+        restarts = 0;
+        const int before = host.latencyChanges;
+        ASSERT_TRUE(p->activate(p, rate, 1, 512));
+        EXPECT_EQ(host.latencyChanges - before, r == 48000.0 && before > 1 ? 0 : 1) << r;
+        ASSERT_TRUE(p->start_processing(p));
+        auto in = sine(2, kBlock), out = sine(2, kBlock);
+        EXPECT_EQ(plugin.process(in, out, 0, kBlock), kProcessContinue);
+        p->stop_processing(p);
+        p->deactivate(p);
+    }
+}
+
 // A host that hands bad input: process before activate, null lists and
 // buffers, events of unknown types, out of order, beyond the block, with
 // unknown ids, values without a number, sizes too small. Nothing crashes,
