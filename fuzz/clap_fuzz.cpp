@@ -322,7 +322,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                auto* st = static_cast<Stream*>(s->ctx);
                                const size_t k =
                                    std::min({size_t(n), st->piece, st->bytes.size() - st->at});
-                               std::memcpy(b, st->bytes.data() + st->at, k);
+                               if (k > 0) std::memcpy(b, st->bytes.data() + st->at, k);
                                st->at += k;
                                return int64_t(k);
                            }};

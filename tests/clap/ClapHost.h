@@ -384,7 +384,7 @@ public:
             {
                 auto* r = static_cast<Reader*>(s->ctx);
                 const size_t n = std::min({size_t(size), r->chunk, r->bytes->size() - r->at});
-                std::memcpy(data, r->bytes->data() + r->at, n);
+                if (n > 0) std::memcpy(data, r->bytes->data() + r->at, n);
                 r->at += n;
                 return int64_t(n);
             }};
