@@ -130,7 +130,7 @@ struct ClapRun
     {
         const PluginFactory* f = factory();
         if (f == nullptr) return;
-        mPlugin = f->create_plugin(f, &mHost, "com.kovra.zindra");
+        mPlugin = f->create_plugin(f, &mHost, "org.example.zindra");
         if (mPlugin == nullptr || !mPlugin->init(mPlugin)) return;
         const auto* params =
             static_cast<const PluginParams*>(mPlugin->get_extension(mPlugin, kExtParams));

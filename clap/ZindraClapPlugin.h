@@ -44,8 +44,8 @@ namespace Kovra::Clap
 
 class ZindraClapGui;
 
-inline constexpr const char* kStereoId = "com.kovra.zindra";
-inline constexpr const char* kMonoId = "com.kovra.zindra-mono";
+inline constexpr const char* kStereoId = "org.example.zindra";
+inline constexpr const char* kMonoId = "org.example.zindra-mono";
 
 // The parameter ids: the table's indices.
 inline constexpr uint32_t kNumParams = ZindraControl::kNumControls;

@@ -74,9 +74,9 @@ struct Events
     static constexpr size_t kSlot = 64;
     std::vector<unsigned char> bytes;
     uint32_t count = 0;
-    InputEvents list{this,
-                     [](const InputEvents* l) { return static_cast<Events*>(l->ctx)->count; },
-                     [](const InputEvents* l, uint32_t i) -> const EventHeader* {
+    InputEvents list{this, [](const InputEvents* l) { return static_cast<Events*>(l->ctx)->count; },
+                     [](const InputEvents* l, uint32_t i) -> const EventHeader*
+                     {
                          auto* self = static_cast<Events*>(l->ctx);
                          if (i >= self->count) return nullptr;
                          return reinterpret_cast<const EventHeader*>(self->bytes.data() +
@@ -164,7 +164,8 @@ struct FuzzHost
         host.clap_version = kVersion;
         host.host_data = this;
         host.name = host.vendor = host.url = host.version = "fuzz";
-        host.get_extension = [](const Host* h, const char* id) -> const void* {
+        host.get_extension = [](const Host* h, const char* id) -> const void*
+        {
             auto* self = static_cast<FuzzHost*>(h->host_data);
             if (!self->offer || id == nullptr) return nullptr;
             if (std::strcmp(id, kExtParams) == 0) return &self->params;
@@ -207,9 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static_cast<const PluginFactory*>(clap_entry.get_factory(kPluginFactoryId));
     if (factory == nullptr) fail();
     const Plugin* plugin = factory->create_plugin(
-        factory, &host.host, (setup & 1) ? "com.kovra.zindra-mono" : "com.kovra.zindra");
+        factory, &host.host, (setup & 1) ? "org.example.zindra-mono" : "org.example.zindra");
     if (plugin == nullptr || !plugin->init(plugin)) fail();
-    const auto* params = static_cast<const PluginParams*>(plugin->get_extension(plugin, kExtParams));
+    const auto* params =
+        static_cast<const PluginParams*>(plugin->get_extension(plugin, kExtParams));
     const auto* state = static_cast<const PluginState*>(plugin->get_extension(plugin, kExtState));
     const auto* latency =
         static_cast<const PluginLatency*>(plugin->get_extension(plugin, kExtLatency));
@@ -221,7 +223,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t channels = port.channel_count;
     const uint32_t count = params->count(plugin);
 
-    auto checkValues = [&] {
+    auto checkValues = [&]
+    {
         for (uint32_t i = 0; i < count; ++i)
         {
             ParamInfo info{};
@@ -231,9 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!(v >= info.min_value && v <= info.max_value)) fail();
         }
     };
-    OutputEvents out{nullptr, [](const OutputEvents*, const EventHeader* e) {
-                         return e != nullptr && e->size >= sizeof(EventHeader);
-                     }};
+    OutputEvents out{nullptr, [](const OutputEvents*, const EventHeader* e)
+                     { return e != nullptr && e->size >= sizeof(EventHeader); }};
 
     for (int steps = 0; !in.done() && steps < 200; ++steps)
     {
@@ -301,7 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6:
         {
             Stream saved;
-            OutputStream os{&saved, [](const OutputStream* s, const void* b, uint64_t n) {
+            OutputStream os{&saved, [](const OutputStream* s, const void* b, uint64_t n)
+                            {
                                 auto* st = static_cast<Stream*>(s->ctx);
                                 st->bytes.insert(st->bytes.end(), static_cast<const char*>(b),
                                                  static_cast<const char*>(b) + n);
@@ -318,14 +321,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 for (int m = in.byte() % 4; m >= 0 && !load.bytes.empty(); --m)
                     load.bytes[in.u32() % load.bytes.size()] = in.byte();
             if (how & 2) load.bytes.resize(in.u32() % (load.bytes.size() + 1));
-            InputStream is{&load, [](const InputStream* s, void* b, uint64_t n) {
-                               auto* st = static_cast<Stream*>(s->ctx);
-                               const size_t k =
-                                   std::min({size_t(n), st->piece, st->bytes.size() - st->at});
-                               if (k > 0) std::memcpy(b, st->bytes.data() + st->at, k);
-                               st->at += k;
-                               return int64_t(k);
-                           }};
+            InputStream is{
+                &load, [](const InputStream* s, void* b, uint64_t n)
+                {
+                    auto* st = static_cast<Stream*>(s->ctx);
+                    const size_t k = std::min({size_t(n), st->piece, st->bytes.size() - st->at});
+                    if (k > 0) std::memcpy(b, st->bytes.data() + st->at, k);
+                    st->at += k;
+                    return int64_t(k);
+                }};
             const bool loaded = state->load(plugin, &is);
             if ((how & 3) == 0 && !loaded) fail();
             if (!loaded || (how & 3) == 0)

@@ -16,6 +16,8 @@
 #   plugin/editor    the product's controls and editor data  (controls, engine)
 #   plugin           the product and its module              (everything above)
 #   lv2              the LV2 format: instance, reader, UI    (everything above)
+#   clap             the CLAP format: its interface, instance, editor
+#                                                            (everything above lv2)
 #
 # Run from the test command (./build.sh test); ./scripts/check-layers.sh on
 # its own prints each upward dependency it finds.
@@ -36,6 +38,7 @@ declare -A allowed=(
     [plugin/editor]="controls skin editor framework xp vst engine"
     [plugin]="plugin/editor core controls skin editor editor/platform framework xp vst engine"
     [lv2]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [clap]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
 )
 # The library each folder builds.
 declare -A library=(
@@ -52,6 +55,7 @@ declare -A library=(
     [zindra_plugin]=plugin
     [zindra_scales]=plugin
     [zindra_lv2]=lv2
+    [zindra_clap]=clap
 )
 # Test folders whose includes follow their layer's rule (tests/ is on the
 # include path too, so "skin/EditorFixtures.h" is the skin layer's fixture).
@@ -63,6 +67,7 @@ declare -A tests=(
     [tests/core]=core
     [tests/plugin/editor]=plugin/editor
     [tests/lv2]=lv2
+    [tests/clap]=clap
 )
 
 failures=0

@@ -27,8 +27,8 @@ namespace ZindraTest
 
 using namespace Kovra::Clap;
 
-inline constexpr const char* kClapStereo = "com.kovra.zindra";
-inline constexpr const char* kClapMono = "com.kovra.zindra-mono";
+inline constexpr const char* kClapStereo = "org.example.zindra";
+inline constexpr const char* kClapMono = "org.example.zindra-mono";
 
 // The module, opened once per process like a host's scanner does.
 class ClapModule

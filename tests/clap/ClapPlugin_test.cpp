@@ -80,7 +80,7 @@ TEST(ClapPlugin, FactoryListsBothPlugInsWithTheirPorts)
         EXPECT_EQ(note.preferred_dialect, kNoteDialectMidi);
     }
     ClapTestHost host;
-    EXPECT_EQ(factory->create_plugin(factory, host.host(), "com.kovra.unknown"), nullptr);
+    EXPECT_EQ(factory->create_plugin(factory, host.host(), "org.example.unknown"), nullptr);
     EXPECT_EQ(factory->create_plugin(factory, host.host(), nullptr), nullptr);
     EXPECT_EQ(factory->create_plugin(factory, nullptr, kClapStereo), nullptr);
     host.mutableHost()->clap_version = {0, 9, 0};
