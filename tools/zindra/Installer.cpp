@@ -54,6 +54,19 @@ bool readAll(const std::string& path, std::vector<char>& bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    // In one read where the size is known (modules are megabytes; character by character
+    // that took seconds in the sanitizer builds), else to the end as it comes.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size >= 0 && in)
+    {
+        bytes.resize(size_t(size));
+        in.read(bytes.data(), size);
+        return in.gcount() == size && !in.bad();
+    }
+    in.clear();
+    in.seekg(0, std::ios::beg);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     return !in.bad();
 }
