@@ -33,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 sleep 2
-(cd "$WORK" && qtractor >"$WORK/qtractor.log" 2>&1) &
+(cd "$WORK" && exec qtractor >"$WORK/qtractor.log" 2>&1) &
 QTRACTOR=$!
 sleep 8
 step() { xdotool mousemove "$1" "$2" click ${3:-} 1; sleep "${4:-1}"; }
