@@ -27,7 +27,8 @@ the input and the output:
   vib        residual vibrato: output against input depth in the 3-9 Hz band
              of the pitch curve, over stretches on one note
   odd        frames on a note that is neither the input's nearest (within
-             30 ms) nor the note held before (in any octave)
+             30 ms, read with a looser confidence gate of 0.5) nor the note
+             held before (in any octave)
   flips      output note changes per second while the input lies more than
              30 cents from every allowed note (near a boundary); a change
              by whole octaves does not count
@@ -183,8 +184,9 @@ def run_fat1(x, fs, allowed):
 # Grading
 
 
-def aubio_pitch(x, fs, hop):
-    """MIDI pitch per hop (nan where unvoiced) by aubio (YIN)."""
+def aubio_pitch(x, fs, hop, gate=0.8):
+    """MIDI pitch per hop (nan where aubio's confidence is gate or less) by
+    aubio (YIN)."""
     win = 4 * hop * 2
     p = aubio.pitch("yinfast", win, hop, fs)
     p.set_unit("midi")
@@ -195,7 +197,7 @@ def aubio_pitch(x, fs, hop):
     for k in range(0, len(x) - win, hop):
         m = p(x[k: k + hop])[0]
         c = p.get_confidence()
-        out.append(m if (m > 0 and c > 0.8) else np.nan)
+        out.append(m if (m > 0 and c > gate) else np.nan)
     return np.array(out)
 
 
@@ -295,11 +297,17 @@ def grade(x, y, fs, allowed, hop, lag=None):
     # Notes neither sung (input's nearest within 30 ms) nor held before. The
     # held note counts in any octave: where aubio reads a held note an
     # octave off in the output, it mostly reads the input the same way.
+    # What the input sings is read with a looser confidence gate than the
+    # voiced frames: in a fast glide or at an onset's first periods aubio
+    # often stays just below 0.8 on the input (or reads a subharmonic) and
+    # would otherwise miss the notes the voice passes.
+    ni_loose = nearest_allowed(aubio_pitch(x, fs, hop, 0.5)[:k], allowed)
     reach = max(1, int(0.03 * frame_rate))
     odd = 0
     held = np.nan
     for i in np.nonzero(voiced)[0]:
-        sung = ni[max(0, i - reach): i + reach + 1]
+        lo, hi = max(0, i - reach), i + reach + 1
+        sung = np.concatenate([ni[lo:hi], ni_loose[lo:hi]])
         if no[i] in sung or (no[i] - held) % 12 == 0:
             held = no[i]
         else:
