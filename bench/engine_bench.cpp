@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -44,12 +45,15 @@ void enginePerSample(benchmark::State& state)
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
+    // The plug-in's path: the block entry, 512 samples at a time.
+    constexpr std::size_t kBlock = 512;
+    std::vector<double> output(input.size());
     for (auto _ : state)
     {
-        double sum = 0;
-        for (double x : input)
-            sum += engine.process(x);
-        benchmark::DoNotOptimize(sum);
+        for (std::size_t at = 0; at < input.size(); at += kBlock)
+            engine.process(input.data() + at, output.data() + at,
+                           static_cast<int>(std::min(kBlock, input.size() - at)));
+        benchmark::DoNotOptimize(output.data());
     }
     const auto samples =
         static_cast<double>(state.iterations()) * static_cast<double>(input.size());

@@ -13,6 +13,7 @@
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,14 +22,19 @@
 namespace
 {
 
-// The counted loop; kept out of line so that callgrind can collect it alone.
-[[gnu::noinline]] double countedRun(Kovra::CorrectionEngine& engine,
-                                    const std::vector<double>& input)
+// The plug-in's block length in the count.
+constexpr int kBlock = 512;
+
+// The counted loop, through the engine's block entry as the plug-in calls
+// it; kept out of line so that callgrind can collect it alone.
+[[gnu::noinline]] void countedRun(Kovra::CorrectionEngine& engine, const std::vector<double>& input,
+                                  std::vector<double>& output)
 {
-    double sum = 0;
-    for (double x : input)
-        sum += engine.process(x);
-    return sum;
+    for (std::size_t at = 0; at < input.size(); at += kBlock)
+    {
+        const auto n = static_cast<int>(std::min<std::size_t>(kBlock, input.size() - at));
+        engine.process(input.data() + at, output.data() + at, n);
+    }
 }
 
 } // namespace
@@ -47,7 +53,11 @@ int main(int argc, char** argv)
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
-    const double sum = countedRun(engine, input);
+    std::vector<double> output(input.size());
+    countedRun(engine, input, output);
+    double sum = 0;
+    for (double y : output)
+        sum += y;
     std::printf("%zu samples (checksum %.17g)\n", input.size(), sum);
     return 0;
 }

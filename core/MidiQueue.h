@@ -4,7 +4,8 @@
 // (VST: the effProcessEvents list; LV2: the atom sequence; CLAP: the input
 // event list) with their frame offsets; the per-sample loop calls dispatch()
 // once before each sample, which hands every event whose frame has come to
-// the engine.
+// the engine. The processor takes the same steps a stretch at a time
+// (dispatchDue, samplesUntilDue, advance).
 //
 // Events are dispatched in the order they were pushed. An event whose frame
 // is never met (one beyond the block, or one behind a later frame in the
@@ -68,6 +69,29 @@ public:
         }
         ++mSampleIndex;
     }
+
+    // The same, a stretch at a time: dispatchDue() hands over the events due
+    // at the current frame without advancing; samplesUntilDue(limit) is the
+    // number of frames (at most limit) before another event falls due;
+    // advance(n) moves on by n frames, none of which has an event due.
+    // dispatchDue(), then advance(samplesUntilDue(limit)), does what that
+    // many dispatch() calls do.
+    void dispatchDue()
+    {
+        while (mNext < mEnd && mNext->frame == mSampleIndex)
+        {
+            if (mEngine != nullptr) mEngine->midiEvent(mNext->status, mNext->data1, mNext->data2);
+            ++mNext;
+        }
+    }
+    int64_t samplesUntilDue(int64_t limit) const
+    {
+        if (mNext == mEnd) return limit;
+        // A frame behind the position is never met again.
+        const int64_t ahead = mNext->frame - mSampleIndex;
+        return ahead > 0 && ahead < limit ? ahead : limit;
+    }
+    void advance(int64_t n) { mSampleIndex += n; }
 
     int64_t capacity() const { return mCapacity; }
     // Events stored since the last clear() and not yet dispatched.

@@ -18,7 +18,7 @@
 //                       names and engine values.
 //   MidiQueue.h         a block's MIDI events replayed at their frames.
 //   ZindraProcessor.h   the engine, the MIDI queue, the accepted sample rates
-//                       and the per-sample loop (the input rule of
+//                       and the processing loop (the input rule of
 //                       engine/InputMix.h, limits, bounded slices); rate
 //                       changes and resets from any thread, handed to the
 //                       audio thread by AudioThreadHandoff.h.

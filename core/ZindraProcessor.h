@@ -1,7 +1,7 @@
 #pragma once
 // The audio side of Zindra that every format drives: the correction engine,
 // the MIDI queue that replays a block's events at their frames, the input
-// rule (InputMix), the sample rates the engine accepts and the per-sample
+// rule (InputMix), the sample rates the engine accepts and the processing
 // loop. A format's glue sets the rate, hands the engine its settings
 // (CorrectionEngine::postSettings from any thread, or applySettings on the
 // audio thread), pushes each block's MIDI events into midi() and calls
@@ -27,6 +27,9 @@
 #include "engine/InputMix.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -86,8 +89,7 @@ public:
 
 private:
     template <typename Sample>
-    __attribute__((flatten)) void processSlice(const double* mixed, Sample* outLeft,
-                                               Sample* outRight, int frames);
+    void processSlice(const double* mixed, Sample* outLeft, Sample* outRight, int frames);
 
     CorrectionEngine mEngine;
     MidiQueue mMidi;
@@ -128,9 +130,9 @@ void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample
     mHandoff.leaveBlock();
 }
 
-// Flattened: the engine's per-sample step, the MIDI queue and their rare
-// paths are all inlined into this one loop, which keeps the frame's cost
-// over the bare engine near 8 % instead of 15 %.
+// The slice goes to the engine in stretches: up to kChunk frames at a time
+// are bounded at once, the engine's block entry runs from one MIDI event's
+// frame to the next, and the corrected stretch is written to every output.
 template <typename Sample>
 void ZindraProcessor::processSlice(const double* mixed, Sample* outLeft, Sample* outRight,
                                    int frames)
@@ -140,13 +142,58 @@ void ZindraProcessor::processSlice(const double* mixed, Sample* outLeft, Sample*
     // conversion; the mix is held within +-1e30, some 600 dB over full
     // scale. NaN passes the clamp and the engine takes it as 0.
     constexpr double kInputLimit = 1e30;
-    for (int i = 0; i < frames; ++i)
+    // The bounds and the output copies run over chunks of a fixed length
+    // whenever they can, which the compiler turns into vector loops. With
+    // the bounds below, the frame costs 12 instructions over the engine's
+    // own instead of 33: 4.4 % instead of 12 % (callgrind, the demo voice in
+    // 512-frame blocks, "Snappy C Major").
+    constexpr int kChunk = 256;
+    double mono[kChunk];
+    auto bound = [&](const double* in, int n)
     {
-        const double x = mixed != nullptr ? std::clamp(mixed[i], -kInputLimit, kInputLimit) : 0.0;
-        mMidi.dispatch();
-        const double y = mEngine.process(x);
-        if (outLeft != nullptr) outLeft[i] = Sample(y);
-        if (outRight != nullptr) outRight[i] = Sample(y);
+        int i = 0;
+#if defined(__SSE2__)
+        // Two frames at a time with the processor's maximum and minimum,
+        // which keep a NaN second operand: std::clamp's result for every
+        // input, NaN and zeros included, in two instructions where the
+        // compiler's vector form of std::clamp takes eight.
+        const __m128d low = _mm_set1_pd(-kInputLimit), high = _mm_set1_pd(kInputLimit);
+        for (; i + 1 < n; i += 2)
+            _mm_storeu_pd(mono + i, _mm_min_pd(high, _mm_max_pd(low, _mm_loadu_pd(in + i))));
+#endif
+        for (; i < n; ++i)
+            mono[i] = std::clamp(in[i], -kInputLimit, kInputLimit);
+    };
+    auto copy = [&](Sample* out, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = Sample(mono[i]);
+    };
+    for (int start = 0; start < frames; start += kChunk)
+    {
+        const int n = std::min(kChunk, frames - start);
+        if (mixed == nullptr)
+            std::fill_n(mono, n, 0.0);
+        else if (n == kChunk)
+            bound(mixed + start, kChunk);
+        else
+            bound(mixed + start, n);
+        for (int at = 0; at < n;)
+        {
+            mMidi.dispatchDue();
+            const auto run = static_cast<int>(mMidi.samplesUntilDue(n - at));
+            mEngine.process(mono + at, mono + at, run);
+            mMidi.advance(run);
+            at += run;
+        }
+        for (Sample* out : {outLeft, outRight})
+        {
+            if (out == nullptr) continue;
+            if (n == kChunk)
+                copy(out + start, kChunk);
+            else
+                copy(out + start, n);
+        }
     }
 }
 

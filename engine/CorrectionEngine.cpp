@@ -395,6 +395,30 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
     }
 }
 
+// The block's loop. The requests are looked at once, before it: a post
+// made meanwhile waits for the next block, as it would wait for the next
+// sample. Everything else runs sample by sample, interleaved, on purpose:
+// the chain from one output sample to the next (correction, drift, read
+// delay) is a long run of dependent arithmetic, and the tracker's and the
+// histories' work, which depends on the input alone, fills its gaps. Run as
+// a separate pass over the block first, that work cost 28 % more time
+// (22.5 against 17.6 ns per sample, the voice at 44.1 kHz) although it
+// did the same.
+void CorrectionEngine::process(const double* in, double* out, int frames)
+{
+    if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
+    // The detection changes only with a settings record, so it holds for
+    // the whole block.
+    if (mDetection != DetectionMode::Classic)
+    {
+        for (int i = 0; i < frames; ++i)
+            out[i] = processPrecise(in[i]);
+        return;
+    }
+    for (int i = 0; i < frames; ++i)
+        out[i] = processSample(in[i]);
+}
+
 // ---------------------------------------------------------------------------
 // Per sample
 

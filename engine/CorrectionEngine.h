@@ -166,9 +166,18 @@ public:
 
     // One MIDI event (status, data 1, data 2); the channel is ignored.
     void midiEvent(uint8_t status, uint8_t data1, uint8_t data2);
+    // frames mono input samples; writes the corrected samples to out, which
+    // may be in itself. Requests from other threads are adopted before the
+    // first of them. The plug-in's entry: its loop has every per-sample step
+    // inlined.
+    void process(const double* in, double* out, int frames);
     // One mono input sample; returns the corrected sample (also output()).
-    // Inline below: it runs for every sample.
-    [[gnu::always_inline]] inline double process(double x);
+    double process(double x)
+    {
+        double y;
+        process(&x, &y, 1);
+        return y;
+    }
     double output() const { return mOutput; }
 
     // Adopts a settings record at once, in the order the effect applies its
@@ -249,6 +258,8 @@ private:
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
     [[gnu::always_inline]] inline void updatePitchClass(double period);
+    // One sample of the chain, requests already adopted: Classic detection.
+    [[gnu::always_inline]] inline double processSample(double x);
     // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
     double processPrecise(double x);
     // Hands the read point over to the other detection's shifter.
@@ -381,10 +392,8 @@ inline double CorrectionEngine::lookupTarget(double p)
     return target;
 }
 
-inline double CorrectionEngine::process(double x)
+inline double CorrectionEngine::processSample(double x)
 {
-    if (mRequestCount.load(std::memory_order_relaxed) != mRequestsSeen) adoptRequests();
-    if (mDetection != DetectionMode::Classic) return processPrecise(x);
     // A non-finite sample would poison the tracker's filter and the
     // histories for good; it costs one sample of silence instead. The
     // magnitude's bits serve the silence check below as well.

@@ -1,6 +1,7 @@
 #include "engine/PitchTracker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -75,12 +76,23 @@ void PeriodEstimator::setSampleRate(double fs)
                            static_cast<std::int32_t>(half * kQuarterTone + 0.5),
                            static_cast<std::int32_t>(std::max(mAmdfMinWindow, l / 2) / mAmdfStep)};
     }
+    // Every sample a candidate reads lies within the half span and the AMDF
+    // terms of the longest span, plus one for an odd span's mean.
+    const std::int64_t maxTerms = mMiddleRange[mLagCeiling].mAmdfTerms;
+    mPeakReach = mLagCeiling / 2 + std::max<std::int64_t>(maxTerms - 1, 0) * mAmdfStep + 2;
+    std::int64_t blocks = 1;
+    while (blocks < (mPeakReach >> kPeakShift) + 3)
+        blocks *= 2;
+    mBlockPeaks = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(blocks));
+    mPeakMask = blocks - 1;
     reset();
 }
 
 void PeriodEstimator::reset()
 {
     mHistory.clear();
+    std::fill_n(mBlockPeaks.get(), mPeakMask + 1, 0);
+    mPeaksDone = -1;
     mFilter.reset();
     mInput1 = mInput2 = 0;
     mPrevious = 0;
@@ -157,6 +169,15 @@ bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     // Consecutive filtered samples inside the gate, this one included.
     const std::int64_t quiet = mNow - mLastLoud;
 
+    // Early exits pay where most candidates lose: while no span is
+    // remembered (noise, hiss, the start of a note). While a pitch is
+    // followed, most candidates are close and an exit is rare, so the
+    // second pass over the survivors and the bound would cost more than the
+    // exits save (measured on the voice-like phrase: 15 % more for the
+    // tracker). Either way the search chooses the same span.
+    mBoundThisSearch = mSearch == Search::kBounded || (mSearch == Search::kAuto && mLastLag == 0);
+    mSearchPeak = 0;
+    mSearchFrom = kNever; // nothing yet
     double best = kNoScore;
     std::int64_t bestLag = 0;
     bool fromLast = false;
@@ -250,11 +271,23 @@ bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
 bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag,
                              bool& fromLast) const
 {
-    const double e = amdf(l);
-    if (!(e <= kAmdfLimit)) return false;
     const bool inRange = mLastLagLow <= l && l <= mLastLagHigh;
+    const double weight = mSpanWeight[l];
+    // The verdict from a lower bound of the AMDF: the candidate cannot pass
+    // the limit, or cannot beat the best score so far, when the bound already
+    // fails. The score below is the same product of the same factors, and
+    // rounding keeps the order of sums, products and quotients of numbers of
+    // 0 or more, so a bound that fails proves that the full value fails.
+    auto cannotWin = [&](double bound)
+    {
+        if (bound > kAmdfLimit) return true;
+        const double w = inRange ? bound * kContinuityBonus : bound;
+        return !(weight * w < best);
+    };
+    const double e = mBoundThisSearch ? boundedAmdf(l, cannotWin) : amdf(l);
+    if (!(e <= kAmdfLimit)) return false;
     const double w = inRange ? e * kContinuityBonus : e;
-    const double score = mSpanWeight[l] * w;
+    const double score = weight * w;
     if (!(score < best)) return false;
     best = score;
     bestLag = l;
@@ -338,6 +371,56 @@ void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t
     peakA = ma;
     peakB = mb;
 }
+
+// The sum of amdfTerms alone, the very terms in the same order, with early
+// exits: each partial sum is a lower bound of the whole (adding a term of 0
+// or more never makes a rounded sum smaller), and so is the partial sum over
+// scaleBound (m times a bound of the peaks) of the AMDF. Every eight terms
+// the candidate is given up, with false, once cannotWin() accepts that bound.
+template <bool Odd, typename Verdict>
+bool boundedSum(const double* a, const double* b, std::int64_t step, std::int64_t m,
+                double scaleBound, Verdict cannotWin, double& sum)
+{
+    auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
+    double s = 0;
+    std::int64_t r = 0;
+    for (; r + 7 < m; r += 8)
+    {
+        for (int k = 0; k < 8; ++k)
+            s += std::abs(a[-(r + k) * step] - back(b - (r + k) * step));
+        if (cannotWin(s / scaleBound)) return false;
+    }
+    for (; r < m; ++r)
+        s += std::abs(a[-r * step] - back(b - r * step));
+    sum = s;
+    return true;
+}
+
+// The peaks of amdfTerms alone. The largest of a set does not depend on the
+// order it is taken in, so two by two with two running maxima.
+template <bool Odd>
+void amdfPeaks(const double* a, const double* b, std::int64_t step, std::int64_t m, double& peakA,
+               double& peakB)
+{
+    auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
+    Pair pa = {0, 0}, pb = {0, 0};
+    std::int64_t r = 0;
+    for (; r + 1 < m; r += 2)
+    {
+        const Pair va = {a[-r * step], a[-(r + 1) * step]};
+        const Pair vb = {back(b - r * step), back(b - (r + 1) * step)};
+        pa = maxOf(absOf(va), pa);
+        pb = maxOf(absOf(vb), pb);
+    }
+    double ma = std::max(pa[0], pa[1]), mb = std::max(pb[0], pb[1]);
+    if (r < m)
+    {
+        ma = std::max(ma, std::abs(a[-r * step]));
+        mb = std::max(mb, std::abs(back(b - r * step)));
+    }
+    peakA = ma;
+    peakB = mb;
+}
 } // namespace
 
 double PeriodEstimator::amdf(std::int64_t l) const
@@ -354,6 +437,69 @@ double PeriodEstimator::amdf(std::int64_t l) const
         amdfTerms<true>(now, now - half, mAmdfStep, m, sum, peakA, peakB);
     // Normalised by the louder of the two periods; below the gate (or with
     // no terms at all) there is nothing to compare.
+    if (peakA >= mGate && peakB >= mGate)
+        return sum / (std::max(peakA, peakB) * static_cast<double>(m));
+    return kNoScore;
+}
+
+double PeriodEstimator::peakBound(std::int64_t reach) const
+{
+    constexpr std::int64_t kBlock = std::int64_t{1} << kPeakShift;
+    const std::int64_t newest = mNow >> kPeakShift; // the block being filled
+    if (mSearchFrom == kNever)
+    {
+        // The whole blocks completed since they were last needed, each once
+        // (the ones beyond the reach are of no use any more), then the part
+        // of the newest block filled so far.
+        const std::int64_t oldest = (mNow - mPeakReach + 1) >> kPeakShift;
+        for (std::int64_t k = std::max(mPeaksDone + 1, oldest); k < newest; ++k)
+        {
+            std::uint64_t peak = 0;
+            const double* p = mHistory.newest() - (mNow - (k * kBlock + kBlock - 1));
+            for (std::int64_t i = 0; i < kBlock; ++i)
+                peak = std::max(peak, magnitudeBits(p[-i]));
+            mBlockPeaks[k & mPeakMask] = peak;
+        }
+        mPeaksDone = std::max(mPeaksDone, newest - 1);
+        std::uint64_t peak = 0;
+        for (std::int64_t t = newest * kBlock; t <= mNow; ++t)
+            peak = std::max(peak, magnitudeBits(mHistory.get(mNow - t)));
+        mSearchPeak = peak;
+        mSearchFrom = newest;
+    }
+    const std::int64_t from = (mNow - reach + 1) >> kPeakShift;
+    while (mSearchFrom > from)
+        mSearchPeak = std::max(mSearchPeak, mBlockPeaks[--mSearchFrom & mPeakMask]);
+    return std::bit_cast<double>(mSearchPeak);
+}
+
+template <typename Verdict>
+double PeriodEstimator::boundedAmdf(std::int64_t l, Verdict cannotWin) const
+{
+    // The terms of amdf(l), with an exit once they prove that l loses. A
+    // bound of the peaks below the gate already proves it.
+    const std::int64_t half = l / 2;
+    const std::int64_t m = mMiddleRange[l].mAmdfTerms;
+    // The samples read: back to the last term of the older period, and the
+    // sample before it for an odd span's mean.
+    const double peak = peakBound(half + (m - 1) * mAmdfStep + 2);
+    if (!(peak >= mGate)) return kNoScore;
+    const double scaleBound = peak * static_cast<double>(m);
+    const double* now = mHistory.newest();
+    double sum = 0, peakA = 0, peakB = 0;
+    if (l % 2 == 0)
+    {
+        if (!boundedSum<false>(now, now - half, mAmdfStep, m, scaleBound, cannotWin, sum))
+            return kNoScore;
+        amdfPeaks<false>(now, now - half, mAmdfStep, m, peakA, peakB);
+    }
+    else
+    {
+        if (!boundedSum<true>(now, now - half, mAmdfStep, m, scaleBound, cannotWin, sum))
+            return kNoScore;
+        amdfPeaks<true>(now, now - half, mAmdfStep, m, peakA, peakB);
+    }
+    // The same quotient as amdf(l).
     if (peakA >= mGate && peakB >= mGate)
         return sum / (std::max(peakA, peakB) * static_cast<double>(m));
     return kNoScore;

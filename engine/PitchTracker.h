@@ -89,6 +89,16 @@ public:
     // The sample clock: the number of samples analysed since the reset.
     std::int64_t now() const { return mNow; }
 
+    // How candidates are scored. Every mode chooses the same spans; kFull is
+    // the reference the others are tested against.
+    enum class Search
+    {
+        kFull,    // every candidate's AMDF in full
+        kBounded, // given up as soon as part of the AMDF proves it loses
+        kAuto,    // kBounded while no span is remembered, else kFull (default)
+    };
+    void setSearch(Search search) { mSearch = search; }
+
 protected:
     // analyse() without forgetting the last span when its time is up: the
     // caller sees to that (forgetLastLag() at lastLagExpiry()).
@@ -109,6 +119,13 @@ private:
     // The normalised magnitude difference between the last l/2 samples and
     // the l/2 before them (0 = identical periods), or 999 below the gate.
     double amdf(std::int64_t l) const;
+    // amdf(l), or 999 as soon as a lower bound b of it makes cannotWin(b)
+    // true, which must then hold for amdf(l) too.
+    template <typename Verdict> double boundedAmdf(std::int64_t l, Verdict cannotWin) const;
+    // A bound for the magnitude of every filtered sample of the last reach
+    // samples, reach at most mPeakReach: the largest block peak of the
+    // blocks they lie in. Grows the search's bound as far as needed.
+    double peakBound(std::int64_t reach) const;
 
     double mSampleRate = 0;
     // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
@@ -148,8 +165,24 @@ private:
     // The last filtered sample outside the gate: mNow - mLastLoud is the
     // number of consecutive samples inside it.
     std::int64_t mLastLoud = 0;
-    std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
-    std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
+    Search mSearch = Search::kAuto;
+    // The largest magnitude (its bits) of the filtered samples of each whole
+    // block of 32 sample times, in a ring that covers the reach of a search
+    // (the samples of the longest span's AMDF, back from the newest). Blocks
+    // are worked out when a search first needs them, once each. Within a
+    // search the bound grows block by block, back from the newest, as
+    // longer candidates need it.
+    static constexpr int kPeakShift = 5;
+    std::unique_ptr<std::uint64_t[]> mBlockPeaks;
+    std::int64_t mPeakMask = 0;
+    std::int64_t mPeakReach = 0;
+    mutable std::int64_t mPeaksDone = -1; // the newest block worked out
+    mutable std::uint64_t mSearchPeak = 0;
+    // Whether this search bounds its candidates (see searchPeriod).
+    bool mBoundThisSearch = false;
+    mutable std::int64_t mSearchFrom = 0; // the oldest block in mSearchPeak
+    std::int64_t mAmdfStep = 1;           // AMDF decimation: 0.1 ms, plus one
+    std::int64_t mAmdfMinWindow = 0;      // shortest AMDF window: 5 ms
     // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
     // the crossing ages that count as the middle of the span (half the span
     // divided and multiplied by a quarter tone, each rounded), and the

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -235,4 +236,62 @@ TEST(EngineGolden, RunsKeepTheirFingerprints)
     expectGolden(readGolden(path), path, tracePath, runs);
     EXPECT_GT(splices, 500) << "the wide run should splice often";
     EXPECT_GT(fades, 0) << "the wide run should reach a delay limit";
+}
+
+// The block entry is the sample-by-sample path: any split of the input into
+// blocks, with MIDI and settings arriving between them, gives the very same
+// output samples.
+TEST(EngineGolden, BlocksGiveTheSampleBySampleOutput)
+{
+    const double fs = 44100;
+    const std::vector<double> input = VoiceSignal::render(fs);
+    auto run = [&](bool blocks)
+    {
+        CorrectionEngine engine;
+        engine.setSampleRate(fs);
+        EngineSettings s;
+        s.noteEnabled = kCMajor;
+        s.bendRange = 200;
+        s.vibratoDepth = 40;
+        engine.postSettings(s);
+        engine.setGraphEnabled(true);
+        std::vector<double> out(input.size());
+        // Block lengths from 1 to 700, by a fixed recurrence.
+        std::uint32_t seed = 99;
+        std::size_t at = 0;
+        int events = 0;
+        while (at < input.size())
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const std::size_t n = std::min<std::size_t>(1 + seed % 700, input.size() - at);
+            // The events fall at the first sample of a block; the
+            // sample-by-sample run sends them before the same sample.
+            auto eventsAt = [&](std::size_t sample)
+            {
+                if (sample / 20000 != static_cast<std::size_t>(events)) return;
+                ++events;
+                engine.midiEvent(0xB0, 1, static_cast<uint8_t>(events * 13 % 128));
+                engine.midiEvent(0xE0, 0, static_cast<uint8_t>(events * 29 % 128));
+            };
+            if (blocks)
+            {
+                eventsAt(at);
+                engine.process(input.data() + at, out.data() + at, static_cast<int>(n));
+            }
+            else
+                for (std::size_t i = at; i < at + n; ++i)
+                {
+                    if (i == at) eventsAt(i);
+                    out[i] = engine.process(input[i]);
+                }
+            at += n;
+        }
+        return out;
+    };
+    const std::vector<double> bySample = run(false);
+    const std::vector<double> byBlock = run(true);
+    ASSERT_EQ(byBlock.size(), bySample.size());
+    for (std::size_t i = 0; i < bySample.size(); ++i)
+        ASSERT_EQ(std::memcmp(&byBlock[i], &bySample[i], sizeof(double)), 0)
+            << "sample " << i << ": " << byBlock[i] << " against " << bySample[i];
 }

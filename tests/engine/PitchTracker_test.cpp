@@ -378,3 +378,88 @@ TEST_F(PitchTrackerTest, LowestLimitsKeepEveryReadInsideTheHistory)
 }
 
 } // namespace
+
+// The period search gives candidates up as soon as part of their AMDF proves
+// that they lose. That must never change a choice: the bounded search and
+// the full one, over the same signals, must agree on every estimate at
+// every sample. The signals aim at the edges of the bound: noise at levels
+// around the gate, tones buried in noise until their AMDF sits near the
+// limit, exact repeats (candidates scoring 0 tie), octave rivals, and level
+// jumps that leave the peak bound far above the samples it covers.
+TEST(PitchTrackerSearch, BoundedSearchChoosesWhatTheFullSearchChooses)
+{
+    using Signal = std::function<double(std::int64_t, double, std::uint32_t&)>;
+    auto noise = [](std::uint32_t& seed)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
+    };
+    auto sine = [](std::int64_t n, double fs, double hz)
+    { return std::sin(kTwoPi * hz * static_cast<double>(n) / fs); };
+    const struct
+    {
+        const char* what;
+        Signal signal;
+    } signals[] = {
+        {"loud noise", [&](std::int64_t, double, std::uint32_t& s) { return 0.6 * noise(s); }},
+        {"noise at the gate", [&](std::int64_t n, double fs, std::uint32_t& s)
+         { return 0.004 * (1 + std::sin(kTwoPi * 0.7 * static_cast<double>(n) / fs)) * noise(s); }},
+        {"tone sinking into noise",
+         [&](std::int64_t n, double fs, std::uint32_t& s)
+         {
+             const double t = static_cast<double>(n) / fs;
+             return 0.3 * sine(n, fs, 220) + (0.05 + 0.4 * t) * noise(s);
+         }},
+        {"exact repeats of 120 samples",
+         [&](std::int64_t n, double, std::uint32_t&)
+         {
+             const std::int64_t k = n % 120;
+             return k < 30 ? 0.5 : k < 50 ? -0.2 : k < 90 ? 0.1 : -0.4;
+         }},
+        {"octave rivals", [&](std::int64_t n, double fs, std::uint32_t& s)
+         { return 0.3 * sine(n, fs, 150) + 0.3 * sine(n, fs, 300) + 0.02 * noise(s); }},
+        {"level jumps",
+         [&](std::int64_t n, double fs, std::uint32_t& s)
+         {
+             const bool loud = (n / static_cast<std::int64_t>(fs / 9)) % 2 == 0;
+             return (loud ? 0.8 : 0.01) * (sine(n, fs, 330) + 0.3 * noise(s));
+         }},
+    };
+    const struct
+    {
+        double fs, minHz, maxHz;
+    } setups[] = {{44100, 80, 800}, {44100, 40, 2000}, {96000, 80, 800}, {192000, 60, 1200}};
+    for (const auto& setup : setups)
+        for (const auto& signal : signals)
+            for (PeriodEstimator::Search mode :
+                 {PeriodEstimator::Search::kBounded, PeriodEstimator::Search::kAuto})
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << signal.what << " at " << setup.fs << " Hz, " << setup.minHz << "-"
+                             << setup.maxHz << " Hz, mode " << static_cast<int>(mode));
+                PitchTracker full, bounded;
+                for (PitchTracker* t : {&full, &bounded})
+                {
+                    t->setSampleRate(setup.fs);
+                    t->setMinFrequency(setup.minHz);
+                    t->setMaxFrequency(setup.maxHz);
+                    t->setGate(-50);
+                    t->setSpeed(2);
+                }
+                full.setSearch(PeriodEstimator::Search::kFull);
+                bounded.setSearch(mode);
+                std::uint32_t seedFull = 7, seedBounded = 7;
+                const auto length = static_cast<std::int64_t>(setup.fs * 0.6);
+                std::int64_t estimates = 0;
+                for (std::int64_t n = 0; n < length; ++n)
+                {
+                    full.process(signal.signal(n, setup.fs, seedFull));
+                    bounded.process(signal.signal(n, setup.fs, seedBounded));
+                    ASSERT_EQ(bounded.estimate(), full.estimate()) << "sample " << n;
+                    ASSERT_EQ(bounded.lastLag(), full.lastLag()) << "sample " << n;
+                    ASSERT_EQ(bounded.period(), full.period()) << "sample " << n;
+                    estimates += full.estimate() > 0;
+                }
+                RecordProperty("estimates", static_cast<int>(estimates));
+            }
+}

@@ -118,6 +118,49 @@ TEST(PluginMidi, SixHundredEventsKeepTheFirst512)
     EXPECT_EQ(firstDifference(crowdedOut, plain), 0);
 }
 
+// Events at several offsets of one block act exactly as the same events
+// sent before single-frame blocks: each one at its sample, in list order.
+TEST(PluginMidi, EventsInsideABlockActAtTheirSamples)
+{
+    struct Event
+    {
+        int offset;
+        int status, data1, data2;
+    };
+    const Event events[] = {{0, 0x90, 69, 100},  {3, 0xE0, 0, 80},   {3, 0xB0, 1, 90},
+                            {200, 0x90, 72, 90}, {201, 0x80, 69, 0}, {511, 0xE0, 0, 40}};
+    auto run = [&](bool singleFrames)
+    {
+        Started s(kMidiFun);
+        const std::vector<float> input = sine(450.0, kRate, size_t(kRate) + kBlock);
+        std::vector<std::vector<float>> in(2, input), out(2, std::vector<float>(input.size()));
+        const int lastBlock = int(kRate) / kBlock * kBlock;
+        for (int at = 0; at < lastBlock; at += kBlock)
+            s.plugin.process(in, out, at, kBlock);
+        if (!singleFrames)
+        {
+            EventList list;
+            for (const Event& e : events)
+                list.add(e.offset, e.status, e.data1, e.data2);
+            s.plugin.dispatch(effProcessEvents, 0, 0, list.list());
+            s.plugin.process(in, out, lastBlock, kBlock);
+        }
+        else
+            for (int i = 0; i < kBlock; ++i)
+            {
+                EventList list;
+                for (const Event& e : events)
+                    if (e.offset == i) list.add(0, e.status, e.data1, e.data2);
+                s.plugin.dispatch(effProcessEvents, 0, 0, list.list());
+                s.plugin.process(in, out, lastBlock + i, 1);
+            }
+        return std::vector<float>(out[0].begin() + lastBlock, out[0].begin() + lastBlock + kBlock);
+    };
+    const std::vector<float> block = run(false);
+    EXPECT_EQ(firstDifference(block, run(true)), -1);
+    EXPECT_EQ(firstDifference(block, blockAfterEvents(nullptr)), 0); // the events do act
+}
+
 // Events that are not MIDI, and offsets that never come, change nothing.
 TEST(PluginMidi, OtherEventsAndUnreachedOffsetsAreDropped)
 {
