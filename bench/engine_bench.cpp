@@ -1,12 +1,20 @@
-// The correction engine's cost per sample: the voice-like phrase at 44.1 and
-// 96 kHz (tracking, correction towards C major, splices and fades), and
-// silence at 44.1 kHz, each in both detections (0 Classic, 1 Precise: its
-// cost is to stay within 1.5 times Classic's). Counters: ns_per_sample (the budget is 25 ns at
-// 44.1 kHz on one core) and realtime_factor (seconds of audio per second of
-// processing, one core).
+// The correction engine's cost per sample through its block entry, 512
+// samples at a time as the plug-in calls it (settings: C major, the
+// effect's defaults otherwise, the pitch graph recording), in both
+// detections (0 Classic, 1 Precise: its cost is to stay within 1.5 times
+// Classic's):
 //
-// Timings swing with the load of a shared machine; engine_count runs the same
-// set-up once for counting instructions per sample under callgrind, which
+//   voice     the voice-like phrase (tracking, correction, splices, fades)
+//   silence   the same length of silence
+//   noise     the worst case: white noise with narrow limits (80 ... 800 Hz),
+//             where the tracker searches at nearly every crossing and every
+//             candidate fails
+//
+// at 44.1, 96 and 192 kHz. Counters: ns_per_sample and realtime_factor
+// (seconds of audio per second of processing, one core).
+//
+// Timings swing with the load of a shared machine; engine_count runs the
+// voice once for counting instructions per sample under callgrind, which
 // stay steady (see there).
 
 #include "engine/CorrectionEngine.h"
@@ -15,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -26,26 +35,46 @@ using Kovra::EngineSettings;
 enum Signal
 {
     kVoice,
-    kSilence
+    kSilence,
+    kNoise
 };
+
+std::vector<double> makeInput(Signal kind, double fs)
+{
+    std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
+    if (kind == kSilence) input.assign(input.size(), 0.0);
+    if (kind == kNoise)
+    {
+        std::uint32_t seed = 12345;
+        for (double& v : input)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0.3 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+        }
+    }
+    return input;
+}
 
 void enginePerSample(benchmark::State& state)
 {
     const auto kind = static_cast<Signal>(state.range(0));
     const auto fs = static_cast<double>(state.range(1));
     const auto detection = static_cast<Kovra::DetectionMode>(state.range(2));
-    std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
-    if (kind == kSilence) input.assign(input.size(), 0.0);
+    const std::vector<double> input = makeInput(kind, fs);
 
     CorrectionEngine engine;
     engine.setSampleRate(fs);
     EngineSettings s;
     s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
     s.detection = detection;
+    if (kind == kNoise)
+    {
+        s.minFrequency = 80;
+        s.maxFrequency = 800;
+    }
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
-    // The plug-in's path: the block entry, 512 samples at a time.
     constexpr std::size_t kBlock = 512;
     std::vector<double> output(input.size());
     for (auto _ : state)
@@ -68,12 +97,7 @@ void enginePerSample(benchmark::State& state)
 
 BENCHMARK(enginePerSample)
     ->ArgNames({"signal", "rate", "detection"})
-    ->Args({kVoice, 44100, 0})
-    ->Args({kVoice, 44100, 1})
-    ->Args({kVoice, 96000, 0})
-    ->Args({kVoice, 96000, 1})
-    ->Args({kSilence, 44100, 0})
-    ->Args({kSilence, 44100, 1})
+    ->ArgsProduct({{kVoice, kNoise, kSilence}, {44100, 96000, 192000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

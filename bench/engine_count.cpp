@@ -5,7 +5,8 @@
 //   valgrind --tool=callgrind --toggle-collect='*countedRun*'
 //            --callgrind-out-file=engine.out bench/engine_count voice 44100
 //
-// (one command line)
+// (one command line; voice, silence or noise, the worst case: white noise
+// with narrow limits, 80 ... 800 Hz; any rate)
 //
 // The instructions collected divided by the sample count this prints are the
 // engine's instructions per sample. Same set-up as engine_bench.
@@ -14,6 +15,7 @@
 #include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +44,28 @@ constexpr int kBlock = 512;
 int main(int argc, char** argv)
 {
     const bool silent = argc > 1 && std::strcmp(argv[1], "silence") == 0;
+    const bool noise = argc > 1 && std::strcmp(argv[1], "noise") == 0;
     const double fs = argc > 2 ? std::atof(argv[2]) : 44100;
     std::vector<double> input = ZindraTest::VoiceSignal::render(fs);
     if (silent) input.assign(input.size(), 0.0);
+    std::uint32_t seed = 12345;
+    if (noise)
+        for (double& v : input)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = 0.3 * (static_cast<double>(seed >> 8) / (1 << 24) - 0.5);
+        }
 
     Kovra::CorrectionEngine engine;
     engine.setSampleRate(fs);
     Kovra::EngineSettings s;
     s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    if (noise)
+    {
+        // The worst case: narrow limits.
+        s.minFrequency = 80;
+        s.maxFrequency = 800;
+    }
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 

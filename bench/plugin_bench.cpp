@@ -3,12 +3,13 @@
 // tests/engine/VoiceSignal.h when the file cannot be read), both with the
 // factory program "Snappy C Major" at 44.1 kHz:
 //
-//   enginePath      CorrectionEngine::process per sample, 512-sample blocks
+//   enginePath      CorrectionEngine's block entry, 512-sample blocks
 //   pluginPath      Zindra.so through the record's processReplacing, stereo
 //                   in and out, 512-sample blocks: float conversion, mono
 //                   mix, MIDI queue, engine, output writer
 //   pluginOverhead  both in turn on every iteration; overhead_percent is the
-//                   frame's cost over the engine's (the goal: at most 10)
+//                   frame's cost over the engine's block path (the goal: at
+//                   most 5)
 //   pluginStartup   VSTPluginMain to the first processed block, in ms
 //   lv2Path         ZindraLv2.so ("Zindra", stereo, and "Zindra Mono")
 //                   through its descriptor's run, 512-sample blocks, with
@@ -166,8 +167,7 @@ struct EngineRun
     void run()
     {
         for (size_t at = 0; at < mInput.size(); at += kBlock)
-            for (size_t i = at; i < at + kBlock; ++i)
-                mOutput[i] = mEngine.process(mInput[i]);
+            mEngine.process(mInput.data() + at, mOutput.data() + at, kBlock);
         benchmark::DoNotOptimize(mOutput.data());
     }
 };
