@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace Kovra
 {
@@ -136,6 +139,69 @@ TEST(MidiQueue, ReplaysAtFramesAndDropsWhatIsNeverMet)
     MidiQueue never;
     EXPECT_FALSE(never.push(0, 0x90, 60, 1));
     never.dispatch();
+}
+
+// The processor's block loop is the engine sample by sample: the mix held
+// within +-1e30 as std::clamp holds it (NaN passed on, zeros kept), and the
+// MIDI events dispatched before their frames. Odd lengths, extreme values
+// and events at the ends of the block included.
+TEST(ZindraProcessor, BlockLoopIsTheEngineSampleBySample)
+{
+    constexpr int kFrames = 1203;
+    std::vector<double> left(kFrames), right(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        left[size_t(i)] = 0.4 * std::sin(i * 0.031);
+        right[size_t(i)] = 0.3 * std::sin(i * 0.017);
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {
+        std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300, -1e300, 1e30, -0.0, 4e-320};
+    for (int k = 0; k < 8; ++k)
+    {
+        left[size_t(100 + 37 * k)] = specials[k];
+        right[size_t(101 + 37 * k)] = specials[7 - k];
+    }
+    const struct
+    {
+        int frame;
+        uint8_t status, data1, data2;
+    } events[] = {{0, 0x90, 60, 100},
+                  {1, 0xE0, 0, 90},
+                  {1, 0xB0, 1, 70},
+                  {700, 0x90, 64, 90},
+                  {1202, 0x80, 60, 0}};
+
+    ZindraProcessor processor;
+    processor.setSampleRate(44100);
+    CorrectionEngine engine;
+    engine.setSampleRate(44100);
+    EngineSettings s;
+    s.midiMode = true;
+    s.bendRange = 100;
+    s.vibratoDepth = 30;
+    processor.engine().applySettings(s);
+    engine.applySettings(s);
+
+    processor.midi().clear();
+    for (const auto& e : events)
+        processor.midi().push(e.frame, e.status, e.data1, e.data2);
+    std::vector<double> out(kFrames), out2(kFrames);
+    const double* in[] = {left.data(), right.data()};
+    double* outs[] = {out.data(), out2.data()};
+    processor.process(in, 2, outs, 2, kFrames);
+
+    for (int i = 0; i < kFrames; ++i)
+    {
+        for (const auto& e : events)
+            if (e.frame == i) engine.midiEvent(e.status, e.data1, e.data2);
+        const double x = std::clamp((left[size_t(i)] + right[size_t(i)]) * 0.5, -1e30, 1e30);
+        const double y = engine.process(x);
+        ASSERT_EQ(std::memcmp(&y, &out[size_t(i)], sizeof y), 0) << "frame " << i;
+        ASSERT_EQ(std::memcmp(&y, &out2[size_t(i)], sizeof y), 0) << "frame " << i;
+    }
+    EXPECT_EQ(engine.heldNotes(7), 1); // E held, C released at the last frame
+    EXPECT_EQ(engine.heldNotes(3), 0);
 }
 
 TEST(ZindraProcessor, MonoKeepsItsLevelAndNullChannelsAreSafe)
