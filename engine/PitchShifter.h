@@ -41,7 +41,9 @@ public:
         // The read point's whole sample changes only every few dozen
         // samples: the four samples around it and the whole sample as a
         // double are taken from the last sample's and checked afterwards, so
-        // that only the fraction waits for the new delay.
+        // that only the fraction waits for the new delay. (Without it the
+        // engine measured 1.5 to 6 % slower in alternating runs: 20.8
+        // against 20.5 ns per sample, best of eight, the voice at 44.1 kHz.)
         double whole = mReadWholeValue;
         const double* p = mAudio.newest() - mReadWhole;
         opaque(p);

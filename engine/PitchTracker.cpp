@@ -284,7 +284,12 @@ bool PeriodEstimator::tryLag(std::int64_t l, double& best, std::int64_t& bestLag
         const double w = inRange ? bound * kContinuityBonus : bound;
         return !(weight * w < best);
     };
-    const double e = mBoundThisSearch ? boundedAmdf(l, cannotWin) : amdf(l);
+    // About where the bound starts to fail: the smaller of the limit and the
+    // AMDF at which the score would tie the best. Only a hint for when to
+    // ask cannotWin(), which alone decides.
+    const double beats = best / (weight * (inRange ? kContinuityBonus : 1.0));
+    const double hint = beats < kAmdfLimit ? beats : kAmdfLimit;
+    const double e = mBoundThisSearch ? boundedAmdf(l, hint, cannotWin) : amdf(l);
     if (!(e <= kAmdfLimit)) return false;
     const double w = inRange ? e * kContinuityBonus : e;
     const double score = weight * w;
@@ -375,20 +380,22 @@ void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t
 // The sum of amdfTerms alone, the very terms in the same order, with early
 // exits: each partial sum is a lower bound of the whole (adding a term of 0
 // or more never makes a rounded sum smaller), and so is the partial sum over
-// scaleBound (m times a bound of the peaks) of the AMDF. Every eight terms
-// the candidate is given up, with false, once cannotWin() accepts that bound.
+// scaleBound (m times a bound of the peaks) of the AMDF. Every four terms,
+// once the partial sum passes the hint (a sum near where the bound starts to
+// fail), the candidate is given up, with false, if cannotWin() accepts that
+// bound. The hint only saves divisions; cannotWin() alone decides.
 template <bool Odd, typename Verdict>
 bool boundedSum(const double* a, const double* b, std::int64_t step, std::int64_t m,
-                double scaleBound, Verdict cannotWin, double& sum)
+                double scaleBound, double hint, Verdict cannotWin, double& sum)
 {
     auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
     double s = 0;
     std::int64_t r = 0;
-    for (; r + 7 < m; r += 8)
+    for (; r + 3 < m; r += 4)
     {
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < 4; ++k)
             s += std::abs(a[-(r + k) * step] - back(b - (r + k) * step));
-        if (cannotWin(s / scaleBound)) return false;
+        if (s > hint && cannotWin(s / scaleBound)) return false;
     }
     for (; r < m; ++r)
         s += std::abs(a[-r * step] - back(b - r * step));
@@ -474,7 +481,7 @@ double PeriodEstimator::peakBound(std::int64_t reach) const
 }
 
 template <typename Verdict>
-double PeriodEstimator::boundedAmdf(std::int64_t l, Verdict cannotWin) const
+double PeriodEstimator::boundedAmdf(std::int64_t l, double hint, Verdict cannotWin) const
 {
     // The terms of amdf(l), with an exit once they prove that l loses. A
     // bound of the peaks below the gate already proves it.
@@ -485,17 +492,20 @@ double PeriodEstimator::boundedAmdf(std::int64_t l, Verdict cannotWin) const
     const double peak = peakBound(half + (m - 1) * mAmdfStep + 2);
     if (!(peak >= mGate)) return kNoScore;
     const double scaleBound = peak * static_cast<double>(m);
+    // A little below the sum at the hint, so that rounding never hides a
+    // sum at which the bound already fails.
+    const double sumHint = hint * scaleBound * (1 - 1e-9);
     const double* now = mHistory.newest();
     double sum = 0, peakA = 0, peakB = 0;
     if (l % 2 == 0)
     {
-        if (!boundedSum<false>(now, now - half, mAmdfStep, m, scaleBound, cannotWin, sum))
+        if (!boundedSum<false>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin, sum))
             return kNoScore;
         amdfPeaks<false>(now, now - half, mAmdfStep, m, peakA, peakB);
     }
     else
     {
-        if (!boundedSum<true>(now, now - half, mAmdfStep, m, scaleBound, cannotWin, sum))
+        if (!boundedSum<true>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin, sum))
             return kNoScore;
         amdfPeaks<true>(now, now - half, mAmdfStep, m, peakA, peakB);
     }

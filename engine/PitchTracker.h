@@ -120,8 +120,10 @@ private:
     // the l/2 before them (0 = identical periods), or 999 below the gate.
     double amdf(std::int64_t l) const;
     // amdf(l), or 999 as soon as a lower bound b of it makes cannotWin(b)
-    // true, which must then hold for amdf(l) too.
-    template <typename Verdict> double boundedAmdf(std::int64_t l, Verdict cannotWin) const;
+    // true, which must then hold for amdf(l) too. hint: about the AMDF from
+    // which cannotWin() holds, to ask it only near there.
+    template <typename Verdict>
+    double boundedAmdf(std::int64_t l, double hint, Verdict cannotWin) const;
     // A bound for the magnitude of every filtered sample of the last reach
     // samples, reach at most mPeakReach: the largest block peak of the
     // blocks they lie in. Grows the search's bound as far as needed.
