@@ -54,7 +54,10 @@ void PeriodEstimator::setSampleRate(double fs)
     mAmdfStep = static_cast<std::int64_t>(0.0001 * fs) + 1;
     mAmdfMinWindow = static_cast<std::int64_t>(0.005 * fs + 0.5);
     mLagCeiling = roundHalfUp(2 * fs / kLowestFrequency) + kContinuityReach;
-    mHistory.resize(std::max(mLagCeiling + 2, mAmdfMinWindow + mLagCeiling / 2 + 2));
+    // One block of 32 more: the peak bound reads whole blocks, and the
+    // oldest block of a search's reach may start up to 31 samples before it.
+    mHistory.resize(std::max(mLagCeiling + 2, mAmdfMinWindow + mLagCeiling / 2 + 2) +
+                    (std::int64_t{1} << kPeakShift));
 
     mFilter.setSampleRate(fs);
     mFilter.setLowpass(3300, kFilterQ);

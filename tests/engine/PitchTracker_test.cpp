@@ -428,7 +428,11 @@ TEST(PitchTrackerSearch, BoundedSearchChoosesWhatTheFullSearchChooses)
     const struct
     {
         double fs, minHz, maxHz;
-    } setups[] = {{44100, 80, 800}, {44100, 40, 2000}, {96000, 80, 800}, {192000, 60, 1200}};
+    } setups[] = {{44100, 80, 800},
+                  {44100, 40, 2000},
+                  {44100, 15, 2200},
+                  {96000, 80, 800},
+                  {192000, 60, 1200}};
     for (const auto& setup : setups)
         for (const auto& signal : signals)
             for (PeriodEstimator::Search mode :
