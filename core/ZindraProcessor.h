@@ -89,7 +89,8 @@ public:
 
 private:
     template <typename Sample>
-    void processSlice(const double* mixed, Sample* outLeft, Sample* outRight, int frames);
+    void processSlice(const Sample* left, const Sample* right, Sample* outLeft, Sample* outRight,
+                      int frames);
 
     CorrectionEngine mEngine;
     MidiQueue mMidi;
@@ -98,7 +99,6 @@ private:
     // Host threads run their changes one at a time (never the audio thread).
     std::mutex mChanges;
     std::atomic<int32_t> mLatency{0};
-    double mMixed[kSliceFrames] = {}; // audio thread: one slice's mono input
 };
 
 template <typename Sample>
@@ -122,8 +122,8 @@ void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample
     for (int done = 0; done < frames; done += kSliceFrames)
     {
         const int n = std::min(kSliceFrames, frames - done);
-        if (left != nullptr) mInputMix.mix(left + done, right + done, mMixed, n);
-        processSlice(left != nullptr ? mMixed : nullptr,
+        processSlice(left != nullptr ? left + done : nullptr,
+                     left != nullptr ? right + done : nullptr,
                      outLeft != nullptr ? outLeft + done : nullptr,
                      outRight != nullptr ? outRight + done : nullptr, n);
     }
@@ -131,26 +131,31 @@ void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample
 }
 
 // The slice goes to the engine in stretches: up to kChunk frames at a time
-// are bounded at once, the engine's block entry runs from one MIDI event's
-// frame to the next, and the corrected stretch is written to every output.
+// are mixed and bounded at once, the engine's block entry runs from one MIDI
+// event's frame to the next, and the corrected stretch is written to every
+// output.
 template <typename Sample>
-void ZindraProcessor::processSlice(const double* mixed, Sample* outLeft, Sample* outRight,
-                                   int frames)
+void ZindraProcessor::processSlice(const Sample* left, const Sample* right, Sample* outLeft,
+                                   Sample* outRight, int frames)
 {
     // Samples near the largest float or double would overflow the shifter's
     // cubic read (to infinity, or NaN from inf - inf) and the 32-bit output
     // conversion; the mix is held within +-1e30, some 600 dB over full
     // scale. NaN passes the clamp and the engine takes it as 0.
     constexpr double kInputLimit = 1e30;
-    // The bounds and the output copies run over chunks of a fixed length
-    // whenever they can, which the compiler turns into vector loops. With
-    // the bounds below, the frame costs 12 instructions over the engine's
-    // own instead of 33: 4.4 % instead of 12 % (callgrind, the demo voice in
-    // 512-frame blocks, "Snappy C Major").
+    // The input rule, the bounds and the output copies run over chunks of a
+    // fixed length whenever they can, which the compiler turns into vector
+    // loops: the frame costs 14 instructions over the engine's own, 5.2 %,
+    // instead of 33 (callgrind, the demo voice in 512-frame blocks, "Snappy
+    // C Major").
     constexpr int kChunk = 256;
     double mono[kChunk];
-    auto bound = [&](const double* in, int n)
+    // The input rule, then the bounds, in place (mixing a run in pieces is
+    // mixing it frame by frame).
+    auto mixAndBound = [&](const Sample* l, const Sample* r, int n)
     {
+        mInputMix.mix(l, r, mono, n);
+        const double* in = mono;
         int i = 0;
 #if defined(__SSE2__)
         // Two frames at a time with the processor's maximum and minimum,
@@ -172,12 +177,12 @@ void ZindraProcessor::processSlice(const double* mixed, Sample* outLeft, Sample*
     for (int start = 0; start < frames; start += kChunk)
     {
         const int n = std::min(kChunk, frames - start);
-        if (mixed == nullptr)
+        if (left == nullptr)
             std::fill_n(mono, n, 0.0);
         else if (n == kChunk)
-            bound(mixed + start, kChunk);
+            mixAndBound(left + start, right + start, kChunk);
         else
-            bound(mixed + start, n);
+            mixAndBound(left + start, right + start, n);
         for (int at = 0; at < n;)
         {
             mMidi.dispatchDue();
