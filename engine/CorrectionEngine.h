@@ -254,6 +254,31 @@ private:
     {
         mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
     }
+    // One step of vibrato plus bend towards their sum. Without the mod wheel
+    // or a depth the vibrato term is zero, and the sine need not be worked
+    // out: the sum is then the bend alone, worked out when the bend changes.
+    [[gnu::always_inline]] void stepModulation()
+    {
+        const double target =
+            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
+                       : mBendOnly;
+        mModulation += (target - mModulation) * mModulationCoef + kAntiDenormal;
+    }
+    // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
+    // polynomial power of two (no integer split: offsets stay well inside an
+    // octave). Held inside one sample either way, which only an offset of an
+    // octave or more would reach, so that no setting can carry the read
+    // point out of the history.
+    [[gnu::always_inline]] double driftStep() const
+    {
+        const double s = (mCorrection + mModulation) / 12;
+        double step = 1 - exp2Polynomial(s);
+        if (!(step >= -1.0)) [[unlikely]]
+            step = -1.0;
+        else if (step > 1.0) [[unlikely]]
+            step = 1.0;
+        return step;
+    }
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
@@ -484,28 +509,11 @@ inline double CorrectionEngine::processSample(double x)
             else
                 pullTowards(target, p);
         }
-        // Vibrato plus bend. Without the mod wheel or a depth the vibrato term
-        // is zero, and the sine need not be worked out: the sum is then the
-        // bend alone, worked out when the bend changes.
-        const double modulationTarget =
-            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
-                       : mBendOnly;
-        mModulation += (modulationTarget - mModulation) * mModulationCoef + kAntiDenormal;
+        stepModulation();
         if (now >= mGraphDueAt) recordGraph(p);
     }
 
-    // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
-    // polynomial power of two (no integer split: offsets stay well inside an
-    // octave). Held inside one sample either way, which only an offset of an
-    // octave or more would reach, so that no setting can carry the read
-    // point out of the history.
-    const double s = (mCorrection + mModulation) / 12;
-    double step = 1 - exp2Polynomial(s);
-    if (!(step >= -1.0)) [[unlikely]]
-        step = -1.0;
-    else if (step > 1.0) [[unlikely]]
-        step = 1.0;
-
+    const double step = driftStep();
     const double y = mShifter.render(step);
     mShifter.adjustDelay(readPeriod, step, y);
     mOutput = y;

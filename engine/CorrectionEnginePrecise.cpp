@@ -146,21 +146,11 @@ double CorrectionEngine::processPrecise(double x)
             }
             pullTowards(target, p);
         }
-        const double modulationTarget =
-            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
-                       : mBendOnly;
-        mModulation += (modulationTarget - mModulation) * mModulationCoef + kAntiDenormal;
+        stepModulation();
         if (now >= mGraphDueAt) recordGraph(p);
     }
 
-    // The drift of the read delay per sample, held inside one sample either
-    // way as in the Classic path.
-    const double s = (mCorrection + mModulation) / 12;
-    double step = 1 - exp2Polynomial(s);
-    if (!(step >= -1.0)) [[unlikely]]
-        step = -1.0;
-    else if (step > 1.0) [[unlikely]]
-        step = 1.0;
+    const double step = driftStep();
 
     const double y = mPreciseShifter.render(step);
     mPreciseShifter.adjustDelay(readPeriod, step);
