@@ -8,6 +8,7 @@
 #include "core/ZindraParameters.h"
 #include "core/ZindraPrograms.h"
 #include "plugin/PluginModule.h"
+#include "support/FormatComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@ namespace
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
 constexpr int kBlocks = 120; // 1.4 s
-
-std::vector<float> detunedSine(int frames, double cents = -30.0)
-{
-    std::vector<float> x(static_cast<size_t>(frames));
-    const double f = 440.0 * std::pow(2.0, cents / 1200.0);
-    for (int i = 0; i < frames; ++i)
-        x[size_t(i)] = float(0.5 * std::sin(2.0 * M_PI * f * i / kRate) *
-                             (0.6 + 0.4 * std::sin(2.0 * M_PI * 0.7 * i / kRate)));
-    return x;
-}
 
 Id idOf(const std::string& identifier)
 {
@@ -134,22 +125,6 @@ Output runClap(const char* id, const std::vector<float>& input, const std::vecto
     return {out[0], out[size_t(channels - 1)]};
 }
 
-int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size()) return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return int(i);
-    return -1;
-}
-
-double rms(const std::vector<float>& x, size_t from)
-{
-    double sum = 0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(x.size() - from));
-}
-
 struct Case
 {
     const char* name;
@@ -188,7 +163,7 @@ std::vector<Case> cases()
 
 TEST(ClapEquivalence, StereoPlugInEqualsTheVstModule)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     std::vector<float> plain;
     for (const Case& c : cases())
     {
@@ -208,7 +183,7 @@ TEST(ClapEquivalence, StereoPlugInEqualsTheVstModule)
 
 TEST(ClapEquivalence, MonoPlugInEqualsTheVstModuleAtFullLevel)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
@@ -276,7 +251,7 @@ TEST(ClapEquivalence, LatencyEqualsTheVstModulesAtEveryRate)
         EXPECT_EQ(host.latencyChanges, changes);
         previous = latency;
         // It processes at that rate.
-        std::vector<std::vector<float>> in(2, detunedSine(kBlock)),
+        std::vector<std::vector<float>> in(2, detunedSine(kBlock, kRate)),
             out(2, std::vector<float>(kBlock));
         EXPECT_EQ(plugin.process(in, out, 0, kBlock), kProcessContinue);
     }
@@ -297,7 +272,7 @@ TEST(ClapEquivalence, StateSavedOnClassicStaysClassic)
         first.flushValues({{detection, 0.0}, {idOf("CorAtk"), 30.0}});
         saved = first.saveState();
     }
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     const Output vst = runVst(input, {{0, 0, {{"CorAtk", 30}}}});
 
     ClapTestHost host;

@@ -6,6 +6,7 @@
 #include "Lv2Host.h"
 #include "engine/CorrectionEngine.h"
 #include "plugin/PluginModule.h"
+#include "support/FormatComparison.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,6 @@ constexpr int kBlock = 512;
 constexpr int kBlocks = 120; // 1.4 s
 constexpr const char* kStereo = "https://zindra.example.org/lv2/zindra";
 constexpr const char* kMono = "https://zindra.example.org/lv2/zindra-mono";
-
-// A sine 30 cents flat of A4 with a slow level swell, so the tracker
-// settles and the correction moves.
-std::vector<float> detunedSine(int frames, double cents = -30.0)
-{
-    std::vector<float> x(static_cast<size_t>(frames));
-    const double f = 440.0 * std::pow(2.0, cents / 1200.0);
-    for (int i = 0; i < frames; ++i)
-        x[size_t(i)] = float(0.5 * std::sin(2.0 * M_PI * f * i / kRate) *
-                             (0.6 + 0.4 * std::sin(2.0 * M_PI * 0.7 * i / kRate)));
-    return x;
-}
 
 // What happens before a block, in each format's terms.
 struct Step
@@ -137,23 +126,6 @@ Output runLv2(const char* uri, const std::vector<float>& input, const std::vecto
     return run;
 }
 
-// The first sample where two runs differ, or -1.
-int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size()) return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return int(i);
-    return -1;
-}
-
-double rms(const std::vector<float>& x, size_t from)
-{
-    double sum = 0;
-    for (size_t i = from; i < x.size(); ++i)
-        sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(x.size() - from));
-}
-
 struct Case
 {
     const char* name;
@@ -183,7 +155,7 @@ std::vector<Case> cases()
 
 TEST(Lv2Equivalence, StereoPlugInEqualsTheVstModule)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     std::vector<float> plain;
     for (const Case& c : cases())
     {
@@ -203,7 +175,7 @@ TEST(Lv2Equivalence, StereoPlugInEqualsTheVstModule)
 
 TEST(Lv2Equivalence, MonoPlugInEqualsTheVstModuleAtFullLevel)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     for (const Case& c : cases())
     {
         SCOPED_TRACE(c.name);
@@ -269,7 +241,7 @@ TEST(Lv2Equivalence, LatencyPortEqualsTheVstModulesLatency)
 // ports; a new instance would start on Precise), and sounds as before.
 TEST(Lv2Equivalence, SessionSavedOnClassicStaysClassic)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     std::string saved;
     {
         Lv2Instance first(kStereo, kRate, kBlock);
@@ -306,7 +278,7 @@ TEST(Lv2Equivalence, SessionSavedOnClassicStaysClassic)
 // with the parameters' defaults, and it is not the Classic sound.
 TEST(Lv2Equivalence, DetectionControlSelectsThePreciseEngine)
 {
-    const std::vector<float> input = detunedSine(kBlocks * kBlock);
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
     const Output classic = runLv2(kMono, input, {}, nullptr, 0.0f);
     const Output precise = runLv2(kMono, input, {}, nullptr, 1.0f);
 
