@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Opens Zindra's editor inside Ardour 7 on a private X server, plays it with
-# xdotool and takes a screenshot of the screen.
+# xdotool and takes a screenshot of the screen. The VST 2.4 module's editor,
+# or the LV2 editor of "Zindra Mono" when given the bundle's folder.
 #
-#   scripts/ardour-editor-screenshot.sh [ZINDRA_SO] [OUT_PNG]
+#   scripts/ardour-editor-screenshot.sh [ZINDRA_SO | BUNDLE_DIR] [OUT_PNG]
 #
 # ZINDRA_SO defaults to build/default/plugin/Zindra.so, OUT_PNG to
-# docs/ardour-editor.png. Needs the Debian packages ardour, xvfb, xdotool,
+# docs/ardour-editor.png (docs/ardour-lv2-editor.png for a bundle). Needs the Debian packages ardour, xvfb, xdotool,
 # x11-utils and imagemagick. The module's editor must install the X11 view
 # (editor/platform/); without it the script stops with a message.
 #
 # Everything happens in a temporary HOME, so the user's Ardour settings are
 # neither read nor changed:
-#   1. Ardour's VST scanner indexes Zindra.so (found through LXVST_PATH);
+#   1. Ardour's VST scanner indexes Zindra.so (found through LXVST_PATH), or
+#      Ardour finds the bundle through LV2_PATH;
 #   2. ardour7-lua makes a session with the dummy audio backend playing a
 #      sine sweep into one mono track "Voice" that monitors its input, with
-#      Zindra inserted;
+#      Zindra inserted (an LV2 plug-in by its URI);
 #   3. Ardour opens the session on Xvfb (the dummy backend starts by itself,
 #      the first-run wizard is marked as done), the mixer is shown and a
 #      double click on Zindra in the strip opens its editor, which Ardour
-#      embeds with effEditOpen and idles from its GUI thread;
+#      embeds with effEditOpen and idles from its GUI thread (an LV2 UI as an
+#      ui:X11UI with instance access, so the graph shows the audio
+#      instance's pitch);
 #   4. xdotool drags two dials, clicks two note buttons and lets the graph
 #      follow the sweep for a while; then `import -window root` takes the
 #      picture, cropped to Ardour's main window with the editor over it.
@@ -31,8 +35,21 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=host-run.sh
 source "$ROOT/scripts/host-run.sh"
 MODULE=$(realpath "${1:-$ROOT/build/default/plugin/Zindra.so}")
-OUT=$(realpath -m "${2:-$ROOT/docs/ardour-editor.png}")
-[[ -f "$MODULE" ]] || { echo "no module at $MODULE (build it first)" >&2; exit 1; }
+if [[ -d "$MODULE" ]]; then
+    FORMAT=lv2
+    OUT=$(realpath -m "${2:-$ROOT/docs/ardour-lv2-editor.png}")
+    [[ -f "$MODULE/manifest.ttl" ]] || { echo "no bundle at $MODULE (build it first)" >&2; exit 1; }
+    PLUGIN_NAME="https://zindra.example.org/lv2/zindra-mono"
+    PLUGIN_TYPE=LV2
+    STRIP_NAME="Zindra Mono"
+else
+    FORMAT=vst
+    OUT=$(realpath -m "${2:-$ROOT/docs/ardour-editor.png}")
+    [[ -f "$MODULE" ]] || { echo "no module at $MODULE (build it first)" >&2; exit 1; }
+    PLUGIN_NAME="Zindra"
+    PLUGIN_TYPE=LXVST
+    STRIP_NAME="Zindra"
+fi
 ARDOUR=$(command -v ardour || command -v ardour7 || true)
 [[ -n "$ARDOUR" ]] || { echo "Ardour is not installed (Debian package: ardour)" >&2; exit 1; }
 for tool in Xvfb xdotool xwininfo import ardour7-lua; do
@@ -60,10 +77,14 @@ SCREEN_H=1000
 export HOME="$WORK/home"
 export LXVST_PATH="$WORK/vst"
 mkdir -p "$HOME/.config/ardour7" "$LXVST_PATH"
-cp "$MODULE" "$LXVST_PATH/Zindra.so"
-# Ardour trusts its index of a module only when the module is strictly older
-# (in whole seconds) than the index.
-touch -d '1 minute ago' "$LXVST_PATH/Zindra.so"
+if [[ $FORMAT == lv2 ]]; then
+    export LV2_PATH="$(dirname "$MODULE"):/usr/lib/lv2"
+else
+    cp "$MODULE" "$LXVST_PATH/Zindra.so"
+    # Ardour trusts its index of a module only when the module is strictly
+    # older (in whole seconds) than the index.
+    touch -d '1 minute ago' "$LXVST_PATH/Zindra.so"
+fi
 
 ardour_fpu_flags
 
@@ -94,7 +115,9 @@ cat >"$HOME/.config/ardour7/config" <<EOF
 EOF
 
 # ---- Index the plug-in, make the session -----------------------------------
-LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/Zindra.so"
+if [[ $FORMAT == vst ]]; then
+    LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/Zindra.so"
+fi
 
 SESSION="$WORK/session"
 cat >"$WORK/make-session.lua" <<EOF
@@ -105,7 +128,7 @@ AudioEngine:start(false)
 local s = create_session("$SESSION", "demo", $RATE)
 assert(s, "the session could not be made")
 local track = s:new_audio_track(1, 2, nil, 1, "Voice", -1, ARDOUR.TrackMode.Normal, true):front()
-local zindra = ARDOUR.LuaAPI.new_plugin(s, "Zindra", ARDOUR.PluginType.LXVST, "")
+local zindra = ARDOUR.LuaAPI.new_plugin(s, "$PLUGIN_NAME", ARDOUR.PluginType.$PLUGIN_TYPE, "")
 assert(not zindra:isnil(), "Ardour does not know Zindra")
 track:add_processor_by_index(zindra, 0, nil, true)
 -- Every track hears its input, so Zindra gets the sweep without recording.
@@ -151,7 +174,7 @@ sleep 3
 xdotool windowfocus --sync "$MAIN" key alt+m
 sleep 2
 xdotool mousemove 331 214 click --repeat 2 --delay 80 1
-wait_window "^Voice: Zindra"
+wait_window "^Voice: $STRIP_NAME"
 EDITOR=$WINDOW
 sleep 2
 
