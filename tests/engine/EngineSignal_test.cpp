@@ -2,6 +2,7 @@
 // the pitch of the output measured.
 
 #include "engine/CorrectionEngine.h"
+#include "engine/SignalPeriod.h"
 #include "engine/VoiceSignal.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace Kovra;
+using ZindraTest::autocorrelationPeriod;
 using ZindraTest::VoiceNote;
 using ZindraTest::VoiceSignal;
 
@@ -62,37 +64,6 @@ double sineFrequency(const std::vector<double>& y, std::size_t begin, std::size_
             ++periods;
         }
     return periods > 0 ? periods * fs / (last - first) : 0;
-}
-
-// Period of a periodic signal in [begin, end) by normalised autocorrelation:
-// the first lag whose correlation comes within 5 % of the best one, refined
-// by a parabola through its neighbours.
-double period(const std::vector<double>& y, std::size_t begin, std::size_t end,
-              std::size_t shortest, std::size_t longest)
-{
-    const std::size_t span = end - begin - longest - 1;
-    std::vector<double> r(longest + 2, 0.0);
-    double best = -1;
-    for (std::size_t lag = shortest - 1; lag <= longest + 1; ++lag)
-    {
-        double xy = 0, xx = 0, yy = 0;
-        for (std::size_t n = begin; n < begin + span; ++n)
-        {
-            xy += y[n] * y[n + lag];
-            xx += y[n] * y[n];
-            yy += y[n + lag] * y[n + lag];
-        }
-        r[lag] = xy / std::sqrt(xx * yy + 1e-30);
-        if (lag >= shortest && lag <= longest) best = std::fmax(best, r[lag]);
-    }
-    for (std::size_t lag = shortest; lag <= longest; ++lag)
-        if (r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
-        {
-            const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
-            const double denominator = a - 2 * b + c;
-            return static_cast<double>(lag) + (denominator != 0 ? 0.5 * (a - c) / denominator : 0);
-        }
-    return 0;
 }
 
 double centsBetween(double hz, double reference)
@@ -176,8 +147,9 @@ TEST(EngineSignal, VoiceIsCorrectedToTheScaleWithoutClicks)
         // The second half of the note, when the correction has settled.
         const std::size_t begin = starts[i] + lag + static_cast<std::size_t>(0.45 * fs);
         const std::size_t end = starts[i + 1] + lag - static_cast<std::size_t>(0.03 * fs);
-        const double p = period(run.output, begin, end, static_cast<std::size_t>(fs / 800),
-                                static_cast<std::size_t>(fs / 100));
+        const double p =
+            autocorrelationPeriod(run.output, begin, end, static_cast<std::size_t>(fs / 800),
+                                  static_cast<std::size_t>(fs / 100));
         ASSERT_GT(p, 0) << "note " << i;
         double noteHz = 0;
         const double cents = centsFromNearestNote(fs / p, noteHz);

@@ -2,6 +2,7 @@
 // the output measured, with tighter bounds than the Classic path is held to.
 
 #include "engine/CorrectionEngine.h"
+#include "engine/SignalPeriod.h"
 #include "engine/VoiceSignal.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace Kovra;
+using ZindraTest::autocorrelationPeriod;
 using ZindraTest::VoiceSignal;
 
 namespace
@@ -92,36 +94,6 @@ std::vector<PeriodHz> periodFrequencies(const std::vector<double>& y, double fs)
 double cents(double hz, double reference)
 {
     return 1200 * std::log2(hz / reference);
-}
-
-// The period (samples) of y in [begin, end) by normalised autocorrelation:
-// the first lag within 5 % of the best peak.
-double autocorrelationPeriod(const std::vector<double>& y, std::size_t begin, std::size_t end,
-                             std::size_t shortest, std::size_t longest)
-{
-    const std::size_t span = end - begin - longest - 1;
-    std::vector<double> r(longest + 2, 0.0);
-    double best = -1;
-    for (std::size_t lag = shortest - 1; lag <= longest + 1; ++lag)
-    {
-        double xy = 0, xx = 0, yy = 0;
-        for (std::size_t n = begin; n < begin + span; ++n)
-        {
-            xy += y[n] * y[n + lag];
-            xx += y[n] * y[n];
-            yy += y[n + lag] * y[n + lag];
-        }
-        r[lag] = xy / std::sqrt(xx * yy + 1e-30);
-        if (lag >= shortest && lag <= longest) best = std::max(best, r[lag]);
-    }
-    for (std::size_t lag = shortest; lag <= longest; ++lag)
-        if (r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
-        {
-            const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
-            const double d = a - 2 * b + c;
-            return static_cast<double>(lag) + (d != 0 ? 0.5 * (a - c) / d : 0);
-        }
-    return 0;
 }
 
 } // namespace
