@@ -23,6 +23,10 @@
 // A single input is passed as both channels and so comes out at full level.
 // Owned by the audio thread; setSampleRate() and reset() while it does not
 // process, or on it.
+//
+// mixBounded() is the processor's entry: the rule and a bound on its result
+// in one pass, compiled once (InputMix.cpp) so that every module that links
+// the engine runs the same machine code for it.
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +37,12 @@ namespace Kovra
 class InputMix
 {
 public:
+    // mixBounded() holds every result within +-kBound: samples near the
+    // largest float or double would overflow the shifter's cubic read (to
+    // infinity, or NaN from inf - inf) and the 32-bit output conversion.
+    // Some 600 dB over full scale; NaN passes (the engine takes it as 0).
+    static constexpr double kBound = 1e30;
+
     // Hold and ramp lengths for rate fs; back to the average.
     void setSampleRate(double fs)
     {
@@ -120,6 +130,15 @@ public:
             out[i] = mix(double(left[i]), double(right[i]));
     }
 
+    // A run as mix(left, right, out, frames) gives it, each result then
+    // held as std::clamp(x, -kBound, kBound) holds it, in one pass over the
+    // inputs where the rule rests. right == left is a single input passed as
+    // both channels: at rest on the average that is the channel itself
+    // (x + x overflows only where the bound holds both to the same value).
+    // Instantiated for float and double.
+    template <typename Sample>
+    void mixBounded(const Sample* left, const Sample* right, double* out, int frames);
+
     // The weight of the left channel (the right one has 1 - weight).
     double leftWeight() const { return mWeight; }
 
@@ -139,5 +158,8 @@ private:
     int64_t mRightQuiet = 0;
     double mWeight = 0.5;
 };
+
+extern template void InputMix::mixBounded<float>(const float*, const float*, double*, int);
+extern template void InputMix::mixBounded<double>(const double*, const double*, double*, int);
 
 } // namespace Kovra
