@@ -26,12 +26,7 @@
 #include "engine/CorrectionEngine.h"
 #include "engine/InputMix.h"
 
-#include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <mutex>
 
@@ -82,7 +77,9 @@ public:
     // input at all is silence. The corrected signal is mono: every output
     // (up to two) carries it. A null channel array with a count above zero
     // leaves the block untouched; a block that meets a rate change or reset
-    // being adopted by a host thread comes out silent.
+    // being adopted by a host thread comes out silent. Instantiated for
+    // float and double (ZindraProcessor.cpp), so every module runs the same
+    // machine code for the loop.
     template <typename Sample>
     void process(const Sample* const* inputs, int numInputs, Sample* const* outputs, int numOutputs,
                  int frames);
@@ -101,105 +98,9 @@ private:
     std::atomic<int32_t> mLatency{0};
 };
 
-template <typename Sample>
-void ZindraProcessor::process(const Sample* const* inputs, int numInputs, Sample* const* outputs,
-                              int numOutputs, int frames)
-{
-    if (frames <= 0) return;
-    if ((numInputs > 0 && inputs == nullptr) || (numOutputs > 0 && outputs == nullptr)) return;
-
-    const Sample* left = numInputs > 0 ? inputs[0] : nullptr;
-    const Sample* right = numInputs >= 2 ? inputs[1] : left;
-    Sample* outLeft = numOutputs > 0 ? outputs[0] : nullptr;
-    Sample* outRight = numOutputs >= 2 ? outputs[1] : nullptr;
-    if (right == nullptr) left = nullptr;
-    if (!mHandoff.enterBlock()) [[unlikely]]
-    {
-        if (outLeft != nullptr) std::fill(outLeft, outLeft + frames, Sample(0));
-        if (outRight != nullptr) std::fill(outRight, outRight + frames, Sample(0));
-        return;
-    }
-    for (int done = 0; done < frames; done += kSliceFrames)
-    {
-        const int n = std::min(kSliceFrames, frames - done);
-        processSlice(left != nullptr ? left + done : nullptr,
-                     left != nullptr ? right + done : nullptr,
-                     outLeft != nullptr ? outLeft + done : nullptr,
-                     outRight != nullptr ? outRight + done : nullptr, n);
-    }
-    mHandoff.leaveBlock();
-}
-
-// The slice goes to the engine in stretches: up to kChunk frames at a time
-// are mixed and bounded at once, the engine's block entry runs from one MIDI
-// event's frame to the next, and the corrected stretch is written to every
-// output.
-template <typename Sample>
-void ZindraProcessor::processSlice(const Sample* left, const Sample* right, Sample* outLeft,
-                                   Sample* outRight, int frames)
-{
-    // Samples near the largest float or double would overflow the shifter's
-    // cubic read (to infinity, or NaN from inf - inf) and the 32-bit output
-    // conversion; the mix is held within +-1e30, some 600 dB over full
-    // scale. NaN passes the clamp and the engine takes it as 0.
-    constexpr double kInputLimit = 1e30;
-    // The input rule, the bounds and the output copies run over chunks of a
-    // fixed length whenever they can, which the compiler turns into vector
-    // loops: the frame costs 14 instructions over the engine's own, 5.2 %,
-    // instead of 33 (callgrind, the demo voice in 512-frame blocks, "Snappy
-    // C Major").
-    constexpr int kChunk = 256;
-    double mono[kChunk];
-    // The input rule, then the bounds, in place (mixing a run in pieces is
-    // mixing it frame by frame).
-    auto mixAndBound = [&](const Sample* l, const Sample* r, int n)
-    {
-        mInputMix.mix(l, r, mono, n);
-        const double* in = mono;
-        int i = 0;
-#if defined(__SSE2__)
-        // Two frames at a time with the processor's maximum and minimum,
-        // which keep a NaN second operand: std::clamp's result for every
-        // input, NaN and zeros included, in two instructions where the
-        // compiler's vector form of std::clamp takes eight.
-        const __m128d low = _mm_set1_pd(-kInputLimit), high = _mm_set1_pd(kInputLimit);
-        for (; i + 1 < n; i += 2)
-            _mm_storeu_pd(mono + i, _mm_min_pd(high, _mm_max_pd(low, _mm_loadu_pd(in + i))));
-#endif
-        for (; i < n; ++i)
-            mono[i] = std::clamp(in[i], -kInputLimit, kInputLimit);
-    };
-    auto copy = [&](Sample* out, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            out[i] = Sample(mono[i]);
-    };
-    for (int start = 0; start < frames; start += kChunk)
-    {
-        const int n = std::min(kChunk, frames - start);
-        if (left == nullptr)
-            std::fill_n(mono, n, 0.0);
-        else if (n == kChunk)
-            mixAndBound(left + start, right + start, kChunk);
-        else
-            mixAndBound(left + start, right + start, n);
-        for (int at = 0; at < n;)
-        {
-            mMidi.dispatchDue();
-            const auto run = static_cast<int>(mMidi.samplesUntilDue(n - at));
-            mEngine.process(mono + at, mono + at, run);
-            mMidi.advance(run);
-            at += run;
-        }
-        for (Sample* out : {outLeft, outRight})
-        {
-            if (out == nullptr) continue;
-            if (n == kChunk)
-                copy(out + start, kChunk);
-            else
-                copy(out + start, n);
-        }
-    }
-}
+extern template void ZindraProcessor::process<float>(const float* const*, int, float* const*, int,
+                                                     int);
+extern template void ZindraProcessor::process<double>(const double* const*, int, double* const*,
+                                                      int, int);
 
 } // namespace Kovra
