@@ -235,6 +235,52 @@ TEST(ZindraProcessor, MonoKeepsItsLevelAndNullChannelsAreSafe)
     EXPECT_EQ(a.latency(), int32_t(std::trunc(a.engine().nominalDelay())));
 }
 
+// Hosts may hand the inputs' buffers back as the outputs, or only the
+// second output: every layout gives the signal separate buffers give, in
+// floats and doubles, across slices and chunks.
+template <typename Sample> void expectOutputLayoutsAlike()
+{
+    constexpr int kFrames = 9000; // more than one slice
+    std::vector<Sample> left(kFrames), right(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        left[size_t(i)] = Sample(0.4 * std::sin(i * 0.031));
+        right[size_t(i)] = i > 5000 ? Sample(0) : Sample(0.3 * std::sin(i * 0.017));
+    }
+    EngineSettings s;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    ZindraProcessor separate, inPlace, secondOnly;
+    for (ZindraProcessor* p : {&separate, &inPlace, &secondOnly})
+    {
+        p->setSampleRate(44100);
+        p->engine().applySettings(s);
+    }
+    std::vector<Sample> outLeft(kFrames), outRight(kFrames), ioLeft = left, ioRight = right,
+                                                             alone(kFrames);
+    for (int at = 0; at < kFrames;)
+    {
+        const int n = std::min(kFrames - at, at < 4000 ? 700 : 4500);
+        const Sample* in[] = {left.data() + at, right.data() + at};
+        Sample* out[] = {outLeft.data() + at, outRight.data() + at};
+        separate.process(in, 2, out, 2, n);
+        Sample* io[] = {ioLeft.data() + at, ioRight.data() + at};
+        inPlace.process(io, 2, io, 2, n);
+        Sample* second[] = {nullptr, alone.data() + at};
+        secondOnly.process(in, 2, second, 2, n);
+        at += n;
+    }
+    EXPECT_EQ(std::memcmp(outLeft.data(), outRight.data(), sizeof(Sample) * kFrames), 0);
+    EXPECT_EQ(std::memcmp(outLeft.data(), ioLeft.data(), sizeof(Sample) * kFrames), 0);
+    EXPECT_EQ(std::memcmp(outLeft.data(), ioRight.data(), sizeof(Sample) * kFrames), 0);
+    EXPECT_EQ(std::memcmp(outLeft.data(), alone.data(), sizeof(Sample) * kFrames), 0);
+}
+
+TEST(ZindraProcessor, OutputsInPlaceOrAloneGiveTheSameSignal)
+{
+    expectOutputLayoutsAlike<float>();
+    expectOutputLayoutsAlike<double>();
+}
+
 TEST(ZindraPrograms, FactoryProgramsFromThePresetText)
 {
     ZindraPrograms programs;
