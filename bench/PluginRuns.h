@@ -14,6 +14,11 @@
 //              stereo in and out, without events or with a parameter value
 //              and a MIDI message in the middle of every block
 //
+// Every run reads the whole take, and writes its outputs into a few blocks
+// used over and over, as a host's buffers are: the outputs stay in the
+// cache, so a path that writes two channels in 64-bit is not charged for
+// streaming a take's worth of memory the engine alone does not touch.
+//
 // The modules are the ones this build made; ZINDRA_VST_MODULE,
 // ZINDRA_LV2_MODULE and ZINDRA_CLAP_MODULE name others (another build's, to
 // compare two in alternating runs).
@@ -44,6 +49,14 @@ using Kovra::EngineSettings;
 
 constexpr double kRate = 44100;
 constexpr int kBlock = 512;
+// The output buffers' length: eight blocks, written round and round.
+constexpr size_t kOutputFrames = 8 * kBlock;
+
+// Where the block at frame `at` of the take is written.
+inline size_t outputAt(size_t at)
+{
+    return at % kOutputFrames;
+}
 
 // Keeps the compiler from dropping writes to the buffer nobody reads.
 inline void keep(const void* p)
@@ -110,12 +123,12 @@ struct EngineRun
         mEngine.setSampleRate(kRate);
         mEngine.postSettings(snappyCMajor());
         mInput.assign(voice().begin(), voice().end());
-        mOutput.resize(mInput.size());
+        mOutput.resize(kOutputFrames);
     }
     void run()
     {
         for (size_t at = 0; at < mInput.size(); at += kBlock)
-            mEngine.process(mInput.data() + at, mOutput.data() + at, kBlock);
+            mEngine.process(mInput.data() + at, mOutput.data() + outputAt(at), kBlock);
         keep(mOutput.data());
     }
 };
@@ -167,8 +180,8 @@ template <typename Sample> struct VstRun
 {
     AEffect* mEffect = startVst();
     std::vector<Sample> mLeft{voice().begin(), voice().end()}, mRight = mLeft;
-    std::vector<Sample> mOutLeft = std::vector<Sample>(voice().size());
-    std::vector<Sample> mOutRight = std::vector<Sample>(voice().size());
+    std::vector<Sample> mOutLeft = std::vector<Sample>(kOutputFrames);
+    std::vector<Sample> mOutRight = std::vector<Sample>(kOutputFrames);
 
     ~VstRun()
     {
@@ -179,7 +192,7 @@ template <typename Sample> struct VstRun
         for (size_t at = 0; at < mLeft.size(); at += kBlock)
         {
             Sample* in[2] = {mLeft.data() + at, mRight.data() + at};
-            Sample* out[2] = {mOutLeft.data() + at, mOutRight.data() + at};
+            Sample* out[2] = {mOutLeft.data() + outputAt(at), mOutRight.data() + outputAt(at)};
             if constexpr (sizeof(Sample) == sizeof(float))
                 mEffect->processReplacing(mEffect, in, out, kBlock);
             else
@@ -228,8 +241,8 @@ struct Lv2Run
     float mEnabled = 1, mLatency = 0;
     uint64_t mSequence[4] = {};
     std::vector<float> mLeft = voice(), mRight = voice();
-    std::vector<float> mOutLeft = std::vector<float>(voice().size());
-    std::vector<float> mOutRight = std::vector<float>(voice().size());
+    std::vector<float> mOutLeft = std::vector<float>(kOutputFrames);
+    std::vector<float> mOutRight = std::vector<float>(kOutputFrames);
 
     explicit Lv2Run(int channels)
         : mDescriptor(lv2Descriptor(channels == 2 ? 0 : 1)), mChannels(channels)
@@ -264,11 +277,11 @@ struct Lv2Run
             if (mChannels == 2)
             {
                 mDescriptor->connect_port(mHandle, 30, mRight.data() + at);
-                mDescriptor->connect_port(mHandle, 31, mOutLeft.data() + at);
-                mDescriptor->connect_port(mHandle, 32, mOutRight.data() + at);
+                mDescriptor->connect_port(mHandle, 31, mOutLeft.data() + outputAt(at));
+                mDescriptor->connect_port(mHandle, 32, mOutRight.data() + outputAt(at));
             }
             else
-                mDescriptor->connect_port(mHandle, 30, mOutLeft.data() + at);
+                mDescriptor->connect_port(mHandle, 30, mOutLeft.data() + outputAt(at));
             mDescriptor->run(mHandle, kBlock);
         }
         keep(mOutLeft.data());
@@ -343,8 +356,8 @@ struct ClapRun
     Kovra::Clap::Host mHost = makeClapHost();
     const Kovra::Clap::Plugin* mPlugin = nullptr;
     std::vector<float> mLeft = voice(), mRight = voice();
-    std::vector<float> mOutLeft = std::vector<float>(voice().size());
-    std::vector<float> mOutRight = std::vector<float>(voice().size());
+    std::vector<float> mOutLeft = std::vector<float>(kOutputFrames);
+    std::vector<float> mOutRight = std::vector<float>(kOutputFrames);
     bool mEvents;
     uint64_t mBlocks = 0;
     ClapEvents mNone, mEven, mOdd;
@@ -415,7 +428,7 @@ struct ClapRun
         {
             const ClapEvents& events = !mEvents ? mNone : (mBlocks++ & 1) != 0 ? mOdd : mEven;
             float* in[2] = {mLeft.data() + at, mRight.data() + at};
-            float* outs[2] = {mOutLeft.data() + at, mOutRight.data() + at};
+            float* outs[2] = {mOutLeft.data() + outputAt(at), mOutRight.data() + outputAt(at)};
             AudioBuffer inBuffer{in, nullptr, 2, 0, 0};
             AudioBuffer outBuffer{outs, nullptr, 2, 0, 0};
             Process p{};
