@@ -88,6 +88,7 @@ void PeriodEstimator::setSampleRate(double fs)
         blocks *= 2;
     mBlockPeaks = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(blocks));
     mPeakMask = blocks - 1;
+    mReachPeaks = std::make_unique<std::uint64_t[]>(static_cast<std::size_t>(blocks));
     reset();
 }
 
@@ -152,6 +153,32 @@ void PeriodEstimator::updateBurstEnd()
     mBurstEnd = std::max(mRising[kBurstIndex], mFalling[kBurstIndex]) + mBurstWindow;
 }
 
+int PeriodEstimator::collectCandidates(const std::int64_t* times, std::int32_t n,
+                                       std::int64_t quiet, std::int64_t* lags) const
+{
+    // Candidate spans end at an older crossing j and need a crossing near
+    // their middle (within a quarter tone of half the span). Ages grow with
+    // the index, so the first span beyond the longest accepted ends the
+    // search, and the first crossing old enough to be a middle one only moves
+    // on as j grows; crossing j itself, at the age of the span, lies beyond
+    // the middle range and stops the walk. A span that fails is written too
+    // but not counted, so that no branch waits for its tests.
+    auto ageOf = [&](int k) { return mNow - times[k]; };
+    int count = 0;
+    int i = 1;
+    for (int j = 2; j < n; ++j)
+    {
+        const std::int64_t l = ageOf(j);
+        if (l > mMaxLag) break;
+        const MiddleRange& middle = mMiddleRange[l];
+        while (ageOf(i) < middle.mLow)
+            ++i;
+        lags[count] = l;
+        count += (l >= mMinLag) & (l > quiet) & (ageOf(i) <= middle.mHigh);
+    }
+    return count;
+}
+
 bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
 {
     // The burst check of every sample since the last search, all at once:
@@ -179,8 +206,7 @@ bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     // exits save (measured on the voice-like phrase: 15 % more for the
     // tracker). Either way the search chooses the same span.
     mBoundThisSearch = mSearch == Search::kBounded || (mSearch == Search::kAuto && mLastLag == 0);
-    mSearchPeak = 0;
-    mSearchFrom = kNever; // nothing yet
+    mPeaksReady = -1; // no block bound yet in this search
     double best = kNoScore;
     std::int64_t bestLag = 0;
     bool fromLast = false;
@@ -188,25 +214,13 @@ bool PeriodEstimator::searchPeriod(std::int64_t* times, std::int32_t& count)
     if (count < kCrossings - 1) ++count;
     const std::int32_t n = count;
 
-    // Candidate spans end at an older crossing j and need a crossing near
-    // their middle (within a quarter tone of half the span). Ages grow with
-    // the index, so the first span beyond the longest accepted ends the
-    // search, and the first crossing old enough to be a middle one only moves
-    // on as j grows.
-    if (before >= 2)
-    {
-        int i = 1;
-        for (int j = 2; j < n; ++j)
-        {
-            const std::int64_t l = ageOf(j);
-            if (l > mMaxLag) break;
-            if (l < mMinLag || l <= quiet) continue;
-            const MiddleRange& middle = mMiddleRange[l];
-            while (i < j && ageOf(i) < middle.mLow)
-                ++i;
-            if (i < j && ageOf(i) <= middle.mHigh) tryLag(l, best, bestLag, fromLast);
-        }
-    }
+    // The spans worth scoring first, then their scores, in the same order.
+    std::int64_t lags[kCrossings];
+    const int candidates = before >= 2 ? collectCandidates(times, n, quiet, lags) : 0;
+    // The bound of the longest candidate covers every shorter one.
+    if (mBoundThisSearch && candidates > 0) preparePeakBounds(amdfReach(lags[candidates - 1]));
+    for (int c = 0; c < candidates; ++c)
+        tryLag(lags[c], best, bestLag, fromLast);
 
     if (!fromLast)
     {
@@ -380,56 +394,42 @@ void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t
     peakB = mb;
 }
 
-// The sum of amdfTerms alone, the very terms in the same order, with early
-// exits: each partial sum is a lower bound of the whole (adding a term of 0
-// or more never makes a rounded sum smaller), and so is the partial sum over
-// scaleBound (m times a bound of the peaks) of the AMDF. Every four terms,
-// once the partial sum passes the hint (a sum near where the bound starts to
-// fail), the candidate is given up, with false, if cannotWin() accepts that
-// bound. The hint only saves divisions; cannotWin() alone decides.
+// Whether the AMDF terms of amdfTerms prove, part way, that the candidate
+// loses: every four terms, once a lower bound of the whole sum passes the
+// hint (a sum near where the bound starts to fail), cannotWin() is asked
+// about that bound over scaleBound (m times a bound of the peaks); the hint
+// only saves divisions, cannotWin() alone decides.
+//
+// The terms are the very terms of the full sum, added in four lanes so that
+// the additions need not wait for one another (one chain of m additions
+// was the search's longest wait). The lanes add up other groupings than the
+// full sum, whose rounding may differ, but each addition of numbers of 0
+// or more rounds by at most a relative 2^-53 (and none when the sum is
+// subnormal), so m < 2^20 additions stay within 2^-31 of the exact sums
+// either way, and the lanes' total times 1 - 2^-30 is a lower bound of the
+// full sum as it is rounded.
 template <bool Odd, typename Verdict>
-bool boundedSum(const double* a, const double* b, std::int64_t step, std::int64_t m,
-                double scaleBound, double hint, Verdict cannotWin, double& sum)
+bool losesEarly(const double* a, const double* b, std::int64_t step, std::int64_t m,
+                double scaleBound, double hint, Verdict cannotWin)
 {
+    constexpr double kSlack = 1 - 0x1p-30;
     auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
-    double s = 0;
-    std::int64_t r = 0;
-    for (; r + 3 < m; r += 4)
+    Pair s0 = {0, 0}, s1 = {0, 0};
+    const std::int64_t pair = 2 * step;
+    for (std::int64_t r = 0; r + 3 < m; r += 4)
     {
-        for (int k = 0; k < 4; ++k)
-            s += std::abs(a[-(r + k) * step] - back(b - (r + k) * step));
-        if (s > hint && cannotWin(s / scaleBound)) return false;
+        const Pair va0 = {a[0], a[-step]};
+        const Pair vb0 = {back(b), back(b - step)};
+        const Pair va1 = {a[-pair], a[-pair - step]};
+        const Pair vb1 = {back(b - pair), back(b - pair - step)};
+        s0 += absOf(va0 - vb0);
+        s1 += absOf(va1 - vb1);
+        a -= 2 * pair;
+        b -= 2 * pair;
+        const double lower = ((s0[0] + s0[1]) + (s1[0] + s1[1])) * kSlack;
+        if (lower > hint && cannotWin(lower / scaleBound)) return true;
     }
-    for (; r < m; ++r)
-        s += std::abs(a[-r * step] - back(b - r * step));
-    sum = s;
-    return true;
-}
-
-// The peaks of amdfTerms alone. The largest of a set does not depend on the
-// order it is taken in, so two by two with two running maxima.
-template <bool Odd>
-void amdfPeaks(const double* a, const double* b, std::int64_t step, std::int64_t m, double& peakA,
-               double& peakB)
-{
-    auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
-    Pair pa = {0, 0}, pb = {0, 0};
-    std::int64_t r = 0;
-    for (; r + 1 < m; r += 2)
-    {
-        const Pair va = {a[-r * step], a[-(r + 1) * step]};
-        const Pair vb = {back(b - r * step), back(b - (r + 1) * step)};
-        pa = maxOf(absOf(va), pa);
-        pb = maxOf(absOf(vb), pb);
-    }
-    double ma = std::max(pa[0], pa[1]), mb = std::max(pb[0], pb[1]);
-    if (r < m)
-    {
-        ma = std::max(ma, std::abs(a[-r * step]));
-        mb = std::max(mb, std::abs(back(b - r * step)));
-    }
-    peakA = ma;
-    peakB = mb;
+    return false;
 }
 } // namespace
 
@@ -452,15 +452,22 @@ double PeriodEstimator::amdf(std::int64_t l) const
     return kNoScore;
 }
 
-double PeriodEstimator::peakBound(std::int64_t reach) const
+std::int64_t PeriodEstimator::amdfReach(std::int64_t l) const
+{
+    // Back to the last term of the older period, and the sample before it
+    // for an odd span's mean.
+    return l / 2 + (mMiddleRange[l].mAmdfTerms - 1) * mAmdfStep + 2;
+}
+
+void PeriodEstimator::preparePeakBounds(std::int64_t reach) const
 {
     constexpr std::int64_t kBlock = std::int64_t{1} << kPeakShift;
     const std::int64_t newest = mNow >> kPeakShift; // the block being filled
-    if (mSearchFrom == kNever)
+    const std::int64_t blocks = newest - ((mNow - reach + 1) >> kPeakShift);
+    if (mPeaksReady < 0)
     {
         // The whole blocks completed since they were last needed, each once
-        // (the ones beyond the reach are of no use any more), then the part
-        // of the newest block filled so far.
+        // (the ones beyond the reach are of no use any more).
         const std::int64_t oldest = (mNow - mPeakReach + 1) >> kPeakShift;
         for (std::int64_t k = std::max(mPeaksDone + 1, oldest); k < newest; ++k)
         {
@@ -471,16 +478,28 @@ double PeriodEstimator::peakBound(std::int64_t reach) const
             mBlockPeaks[k & mPeakMask] = peak;
         }
         mPeaksDone = std::max(mPeaksDone, newest - 1);
+        // The newest block so far, by the last 32 samples: some of them lie
+        // in the block before, which every longer bound takes in anyway, and
+        // a fixed count keeps the loop free of a guess at its length.
         std::uint64_t peak = 0;
-        for (std::int64_t t = newest * kBlock; t <= mNow; ++t)
-            peak = std::max(peak, magnitudeBits(mHistory.get(mNow - t)));
-        mSearchPeak = peak;
-        mSearchFrom = newest;
+        for (std::int64_t i = 0; i < kBlock; ++i)
+            peak = std::max(peak, magnitudeBits(mHistory.get(i)));
+        mReachPeaks[0] = peak;
+        mPeaksReady = 0;
     }
-    const std::int64_t from = (mNow - reach + 1) >> kPeakShift;
-    while (mSearchFrom > from)
-        mSearchPeak = std::max(mSearchPeak, mBlockPeaks[--mSearchFrom & mPeakMask]);
-    return std::bit_cast<double>(mSearchPeak);
+    for (std::int64_t k = mPeaksReady + 1; k <= blocks; ++k)
+        mReachPeaks[k] = std::max(mReachPeaks[k - 1], mBlockPeaks[(newest - k) & mPeakMask]);
+    mPeaksReady = std::max(mPeaksReady, blocks);
+}
+
+double PeriodEstimator::peakBound(std::int64_t reach) const
+{
+    const std::int64_t blocks = (mNow >> kPeakShift) - ((mNow - reach + 1) >> kPeakShift);
+    // Prepared up to the longest candidate; the continuity and octave
+    // checks may look a little further.
+    if (blocks > mPeaksReady) [[unlikely]]
+        preparePeakBounds(reach);
+    return std::bit_cast<double>(mReachPeaks[blocks]);
 }
 
 template <typename Verdict>
@@ -490,32 +509,19 @@ double PeriodEstimator::boundedAmdf(std::int64_t l, double hint, Verdict cannotW
     // bound of the peaks below the gate already proves it.
     const std::int64_t half = l / 2;
     const std::int64_t m = mMiddleRange[l].mAmdfTerms;
-    // The samples read: back to the last term of the older period, and the
-    // sample before it for an odd span's mean.
-    const double peak = peakBound(half + (m - 1) * mAmdfStep + 2);
+    const double peak = peakBound(amdfReach(l));
     if (!(peak >= mGate)) return kNoScore;
     const double scaleBound = peak * static_cast<double>(m);
     // A little below the sum at the hint, so that rounding never hides a
     // sum at which the bound already fails.
     const double sumHint = hint * scaleBound * (1 - 1e-9);
     const double* now = mHistory.newest();
-    double sum = 0, peakA = 0, peakB = 0;
-    if (l % 2 == 0)
-    {
-        if (!boundedSum<false>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin, sum))
-            return kNoScore;
-        amdfPeaks<false>(now, now - half, mAmdfStep, m, peakA, peakB);
-    }
-    else
-    {
-        if (!boundedSum<true>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin, sum))
-            return kNoScore;
-        amdfPeaks<true>(now, now - half, mAmdfStep, m, peakA, peakB);
-    }
-    // The same quotient as amdf(l).
-    if (peakA >= mGate && peakB >= mGate)
-        return sum / (std::max(peakA, peakB) * static_cast<double>(m));
-    return kNoScore;
+    const bool loses =
+        l % 2 == 0
+            ? losesEarly<false>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin)
+            : losesEarly<true>(now, now - half, mAmdfStep, m, scaleBound, sumHint, cannotWin);
+    // A candidate that may win is scored in full, exactly as amdf(l) does.
+    return loses ? kNoScore : amdf(l);
 }
 
 // ---------------------------------------------------------------------------

@@ -111,6 +111,10 @@ private:
     // of the k-th latest crossing of that direction.
     // True when it produced an estimate.
     bool searchPeriod(std::int64_t* times, std::int32_t& count);
+    // The spans of the candidate search, shortest first, into lags; returns
+    // how many. times and n: the crossings of the search's direction.
+    int collectCandidates(const std::int64_t* times, std::int32_t n, std::int64_t quiet,
+                          std::int64_t* lags) const;
     void updateBurstEnd();
     // Scores span l and keeps it in best/bestLag when it beats them; returns
     // whether it did and tells in fromLast whether l earned the bonus.
@@ -128,6 +132,10 @@ private:
     // samples, reach at most mPeakReach: the largest block peak of the
     // blocks they lie in. Grows the search's bound as far as needed.
     double peakBound(std::int64_t reach) const;
+    // Makes peakBound() ready for reaches up to reach.
+    void preparePeakBounds(std::int64_t reach) const;
+    // The samples the AMDF of span l reads, back from the newest.
+    std::int64_t amdfReach(std::int64_t l) const;
 
     double mSampleRate = 0;
     // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
@@ -171,18 +179,19 @@ private:
     // The largest magnitude (its bits) of the filtered samples of each whole
     // block of 32 sample times, in a ring that covers the reach of a search
     // (the samples of the longest span's AMDF, back from the newest). Blocks
-    // are worked out when a search first needs them, once each. Within a
-    // search the bound grows block by block, back from the newest, as
-    // longer candidates need it.
+    // are worked out when a search first needs them, once each. A search
+    // takes the running maxima back from the newest block, up to the reach of
+    // its longest candidate: mReachPeaks[k] covers the k blocks before the
+    // newest as well (ready up to k = mPeaksReady, -1 before the first).
     static constexpr int kPeakShift = 5;
     std::unique_ptr<std::uint64_t[]> mBlockPeaks;
     std::int64_t mPeakMask = 0;
     std::int64_t mPeakReach = 0;
     mutable std::int64_t mPeaksDone = -1; // the newest block worked out
-    mutable std::uint64_t mSearchPeak = 0;
+    std::unique_ptr<std::uint64_t[]> mReachPeaks;
+    mutable std::int64_t mPeaksReady = -1;
     // Whether this search bounds its candidates (see searchPeriod).
     bool mBoundThisSearch = false;
-    mutable std::int64_t mSearchFrom = 0; // the oldest block in mSearchPeak
     std::int64_t mAmdfStep = 1;           // AMDF decimation: 0.1 ms, plus one
     std::int64_t mAmdfMinWindow = 0;      // shortest AMDF window: 5 ms
     // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
