@@ -192,8 +192,8 @@ private:
     mutable std::int64_t mPeaksReady = -1;
     // Whether this search bounds its candidates (see searchPeriod).
     bool mBoundThisSearch = false;
-    std::int64_t mAmdfStep = 1;           // AMDF decimation: 0.1 ms, plus one
-    std::int64_t mAmdfMinWindow = 0;      // shortest AMDF window: 5 ms
+    std::int64_t mAmdfStep = 1;      // AMDF decimation: 0.1 ms, plus one
+    std::int64_t mAmdfMinWindow = 0; // shortest AMDF window: 5 ms
     // For every span l up to the ceiling, computed once: (l/2)^scoreExponent,
     // the crossing ages that count as the middle of the span (half the span
     // divided and multiplied by a quarter tone, each rounded), and the
