@@ -431,8 +431,8 @@ bool losesEarly(const double* a, const double* b, std::int64_t step, std::int64_
         s1 += absOf(va1 - vb1);
         a -= 2 * pair;
         b -= 2 * pair;
-        const double lower = ((s0[0] + s0[1]) + (s1[0] + s1[1])) * kSlack;
-        if (lower > hint && cannotWin(lower / scaleBound)) return true;
+        const double total = (s0[0] + s0[1]) + (s1[0] + s1[1]);
+        if (total > hint && cannotWin(total * kSlack / scaleBound)) return true;
     }
     return false;
 }
