@@ -400,16 +400,19 @@ void amdfTerms(const double* a, const double* b, std::int64_t step, std::int64_t
 }
 
 // Whether the AMDF terms of amdfTerms prove, part way, that the candidate
-// loses: every four terms, once a lower bound of the whole sum passes the
+// loses: every sixteen terms, once a lower bound of the whole sum passes the
 // hint (a sum near where the bound starts to fail), cannotWin() is asked
 // about that bound over scaleBound (m times a bound of the peaks); the hint
-// only saves divisions, cannotWin() alone decides.
+// only saves divisions, cannotWin() alone decides. On noise the bound fails
+// after about 40 % of the terms, at a point that varies from candidate to
+// candidate; asking every sixteen terms rather than every four leaves fewer
+// exits to guess (tracker_bench, noise: 18.6 against 21.6 ns per sample).
 //
 // The terms are the very terms of the full sum, added in four lanes so that
-// the additions need not wait for one another (one chain of m additions
-// was the search's longest wait). The lanes add up other groupings than the
-// full sum, whose rounding may differ, but each addition of numbers of 0
-// or more rounds by at most a relative 2^-53 (and none when the sum is
+// the additions need not wait for one another (18.6 against 19.3 ns per
+// sample with one chain). The lanes add up other groupings than the full
+// sum, whose rounding may differ, but each addition of numbers of 0 or
+// more rounds by at most a relative 2^-53 (and none when the sum is
 // subnormal), so m < 2^20 additions stay within 2^-31 of the exact sums
 // either way, and the lanes' total times 1 - 2^-30 is a lower bound of the
 // full sum as it is rounded.
@@ -421,16 +424,19 @@ bool losesEarly(const double* a, const double* b, std::int64_t step, std::int64_
     auto back = [](const double* q) { return Odd ? (q[0] + q[-1]) / 2 : q[0]; };
     Pair s0 = {0, 0}, s1 = {0, 0};
     const std::int64_t pair = 2 * step;
-    for (std::int64_t r = 0; r + 3 < m; r += 4)
+    for (std::int64_t r = 0; r + 15 < m; r += 16)
     {
-        const Pair va0 = {a[0], a[-step]};
-        const Pair vb0 = {back(b), back(b - step)};
-        const Pair va1 = {a[-pair], a[-pair - step]};
-        const Pair vb1 = {back(b - pair), back(b - pair - step)};
-        s0 += absOf(va0 - vb0);
-        s1 += absOf(va1 - vb1);
-        a -= 2 * pair;
-        b -= 2 * pair;
+        for (int k = 0; k < 4; ++k)
+        {
+            const Pair va0 = {a[0], a[-step]};
+            const Pair vb0 = {back(b), back(b - step)};
+            const Pair va1 = {a[-pair], a[-pair - step]};
+            const Pair vb1 = {back(b - pair), back(b - pair - step)};
+            s0 += absOf(va0 - vb0);
+            s1 += absOf(va1 - vb1);
+            a -= 2 * pair;
+            b -= 2 * pair;
+        }
         const double total = (s0[0] + s0[1]) + (s1[0] + s1[1]);
         if (total > hint && cannotWin(total * kSlack / scaleBound)) return true;
     }
