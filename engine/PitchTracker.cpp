@@ -158,15 +158,21 @@ int PeriodEstimator::collectCandidates(const std::int64_t* times, std::int32_t n
 {
     // Candidate spans end at an older crossing j and need a crossing near
     // their middle (within a quarter tone of half the span). Ages grow with
-    // the index, so the first span beyond the longest accepted ends the
-    // search, and the first crossing old enough to be a middle one only moves
-    // on as j grows; crossing j itself, at the age of the span, lies beyond
-    // the middle range and stops the walk. A span that fails is written too
-    // but not counted, so that no branch waits for its tests.
+    // the index: the spans start at the first one long enough (at least the
+    // shortest accepted, and longer than the quiet stretch), the first span
+    // beyond the longest accepted ends the search, and the first crossing
+    // old enough to be a middle one only moves on as j grows; crossing j
+    // itself, at the age of the span, lies beyond the middle range and stops
+    // the walk. A span without a middle crossing is written too but not
+    // counted, so that no branch waits for the test.
     auto ageOf = [&](int k) { return mNow - times[k]; };
+    const std::int64_t shortest = std::max(mMinLag, quiet + 1);
+    int j = 2;
+    while (j < n && ageOf(j) < shortest)
+        ++j;
     int count = 0;
     int i = 1;
-    for (int j = 2; j < n; ++j)
+    for (; j < n; ++j)
     {
         const std::int64_t l = ageOf(j);
         if (l > mMaxLag) break;
@@ -177,9 +183,9 @@ int PeriodEstimator::collectCandidates(const std::int64_t* times, std::int32_t n
         // with the loop alone). Slot i + 1 <= j + 1 < kCrossings.
         i += (ageOf(i) < middle.mLow) + (ageOf(i + 1) < middle.mLow);
         while (ageOf(i) < middle.mLow)
-            [[unlikely]]++ i;
+            ++i;
         lags[count] = l;
-        count += (l >= mMinLag) & (l > quiet) & (ageOf(i) <= middle.mHigh);
+        count += ageOf(i) <= middle.mHigh;
     }
     return count;
 }
