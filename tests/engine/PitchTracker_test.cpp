@@ -384,8 +384,12 @@ TEST_F(PitchTrackerTest, LowestLimitsKeepEveryReadInsideTheHistory)
 // the full one, over the same signals, must agree on every estimate at
 // every sample. The signals aim at the edges of the bound: noise at levels
 // around the gate, tones buried in noise until their AMDF sits near the
-// limit, exact repeats (candidates scoring 0 tie), octave rivals, and level
-// jumps that leave the peak bound far above the samples it covers.
+// limit (also at 137 Hz, whose spans have 64 AMDF terms at 44.1 kHz, so
+// that the last check of the bound, every sixteen terms, sees the whole
+// sum), exact repeats (candidates scoring 0 tie), octave rivals, level
+// jumps that leave the peak bound far above the samples it covers, and
+// bursts of noise over near silence, whose edges fall inside the newest
+// block of the bound and whose crossing rate empties the crossing lists.
 TEST(PitchTrackerSearch, BoundedSearchChoosesWhatTheFullSearchChooses)
 {
     using Signal = std::function<double(std::int64_t, double, std::uint32_t&)>;
@@ -423,6 +427,18 @@ TEST(PitchTrackerSearch, BoundedSearchChoosesWhatTheFullSearchChooses)
          {
              const bool loud = (n / static_cast<std::int64_t>(fs / 9)) % 2 == 0;
              return (loud ? 0.8 : 0.01) * (sine(n, fs, 330) + 0.3 * noise(s));
+         }},
+        {"low tone sinking into noise",
+         [&](std::int64_t n, double fs, std::uint32_t& s)
+         {
+             const double t = static_cast<double>(n) / fs;
+             return 0.3 * sine(n, fs, 137) + (0.05 + 0.4 * t) * noise(s);
+         }},
+        {"noise bursts over near silence",
+         [&](std::int64_t n, double fs, std::uint32_t& s)
+         {
+             const bool burst = (n / static_cast<std::int64_t>(fs / 13)) % 3 == 0;
+             return (burst ? 0.7 : 0.003) * noise(s);
          }},
     };
     const struct
