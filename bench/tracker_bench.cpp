@@ -1,5 +1,6 @@
 // The pitch tracker's cost per input sample at 44.1 kHz, for a steady tone,
-// a sung phrase, noise and silence, with narrow and wide frequency limits.
+// a sung phrase, noise and silence, with narrow and wide frequency limits;
+// and the worst case (noise, narrow limits) at 44.1, 96 and 192 kHz.
 // The counter per_sample (seconds per sample) is the figure to compare with the engine's
 // budget of 25 ns per sample.
 
@@ -26,18 +27,18 @@ enum Signal
     kSilence
 };
 
-std::vector<double> makeSignal(Signal kind)
+std::vector<double> makeSignal(Signal kind, double rate = kRate)
 {
-    const auto n = static_cast<std::size_t>(kRate * 4);
+    const auto n = static_cast<std::size_t>(rate * 4);
     std::vector<double> x(n);
     switch (kind)
     {
     case kSine:
         for (std::size_t i = 0; i < n; ++i)
-            x[i] = 0.5 * std::sin(2 * std::numbers::pi * 220 * i / kRate);
+            x[i] = 0.5 * std::sin(2 * std::numbers::pi * 220 * i / rate);
         break;
     case kVoice:
-        x = ZindraTest::VoiceSignal::render(kRate);
+        x = ZindraTest::VoiceSignal::render(rate);
         break;
     case kNoise:
     {
@@ -55,14 +56,12 @@ std::vector<double> makeSignal(Signal kind)
     return x;
 }
 
-void trackerPerSample(benchmark::State& state)
+void run(benchmark::State& state, Signal kind, bool wide, double rate)
 {
-    const auto kind = static_cast<Signal>(state.range(0));
-    const bool wide = state.range(1) != 0;
-    const std::vector<double> x = makeSignal(kind);
+    const std::vector<double> x = makeSignal(kind, rate);
 
     Kovra::PitchTracker tracker;
-    tracker.setSampleRate(kRate);
+    tracker.setSampleRate(rate);
     tracker.setMinFrequency(wide ? 40 : 80);
     tracker.setMaxFrequency(wide ? 2000 : 800);
     tracker.setGate(-50);
@@ -85,11 +84,27 @@ void trackerPerSample(benchmark::State& state)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+void trackerPerSample(benchmark::State& state)
+{
+    run(state, static_cast<Signal>(state.range(0)), state.range(1) != 0, kRate);
+}
+
+void trackerWorstCase(benchmark::State& state)
+{
+    run(state, kNoise, false, static_cast<double>(state.range(0)));
+}
+
 } // namespace
 
 BENCHMARK(trackerPerSample)
     ->ArgNames({"signal", "wide"})
     ->ArgsProduct({{kSine, kVoice, kNoise, kSilence}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(trackerWorstCase)
+    ->ArgName("rate")
+    ->Args({44100})
+    ->Args({96000})
+    ->Args({192000})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
