@@ -130,7 +130,7 @@ private:
     double boundedAmdf(std::int64_t l, double hint, Verdict cannotWin) const;
     // A bound for the magnitude of every filtered sample of the last reach
     // samples, reach at most mPeakReach: the largest block peak of the
-    // blocks they lie in. Grows the search's bound as far as needed.
+    // blocks they lie in (the newest block by its last 32 samples).
     double peakBound(std::int64_t reach) const;
     // Makes peakBound() ready for reaches up to reach.
     void preparePeakBounds(std::int64_t reach) const;
