@@ -209,7 +209,12 @@ public:
         XTestFakeMotionEvent(mDisplay, -1, rootX, rootY, CurrentTime);
         XSync(mDisplay, False);
     }
-    void moveOut() { moveTo(DefaultRootWindow(mDisplay), 1200, 1000); }
+    // Moves the pointer out of every test window; nothing without a display
+    // (tests that skipped still tidy up in their tear-down).
+    void moveOut()
+    {
+        if (valid()) moveTo(DefaultRootWindow(mDisplay), 1200, 1000);
+    }
 
     void button(bool down, unsigned int which = 1)
     {
