@@ -68,7 +68,7 @@ void CorrectionEngine::setSampleRate(double fs)
     if (slots > mTrackSize)
     {
         mTrack.reset();
-        mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(slots));
+        mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(2 * slots + 1));
         mTrackSize = slots;
     }
     mTracker.setSampleRate(fs);
@@ -84,6 +84,8 @@ void CorrectionEngine::adoptRateOf(CorrectionEngine& prepared, bool keepSettings
     std::swap(mAudioHistory, prepared.mAudioHistory);
     std::swap(mTrack, prepared.mTrack);
     std::swap(mTrackSize, prepared.mTrackSize);
+    std::swap(mTrackNewest, prepared.mTrackNewest);
+    std::swap(mTrackFirstCopy, prepared.mTrackFirstCopy);
     std::swap(mTracker, prepared.mTracker);
     std::swap(mPreciseTrack, prepared.mPreciseTrack);
     configureRate(prepared.mSampleRate);
@@ -100,7 +102,7 @@ void CorrectionEngine::configureRate(double fs)
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
-    mReadAt = 0;
+    mReadBack = 0;
     mReadAtLow = mReadAtHigh = 0; // worked out at the first sample
 
     // Bypass and the graph follow what the host and the editor last asked
@@ -121,8 +123,9 @@ void CorrectionEngine::configureRate(double fs)
 void CorrectionEngine::reset()
 {
     mAudioHistory.clear();
-    std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
-    mTrackWrite = 0;
+    if (mTrack) std::fill_n(mTrack.get(), 2 * mTrackSize + 1, TrackPoint{0, 0});
+    mTrackNewest = mTrack.get() + mTrackSize;
+    mTrackFirstCopy = -mTrackSize * static_cast<std::ptrdiff_t>(sizeof(TrackPoint));
     mGraph.clear();
     mTracker.reset();
     mVibratoLfo.reset();
@@ -297,7 +300,7 @@ void CorrectionEngine::updateModulationTarget()
     mVibratoOn = mModWheel != 0 && mVibratoDepth != 0;
 }
 
-void CorrectionEngine::recordGraph(double p)
+void CorrectionEngine::recordGraph(double p, double correction, double modulation, int64_t now)
 {
     if (!mGraphEnabled)
     {
@@ -308,7 +311,7 @@ void CorrectionEngine::recordGraph(double p)
         mGraph.record(kNoPitch, kNoPitch);
     else
     {
-        double q = p + mCorrection + mModulation;
+        double q = p + correction + modulation;
         if (q < 0)
             q += 12;
         else if (q >= 12)
@@ -317,7 +320,7 @@ void CorrectionEngine::recordGraph(double p)
     }
     const int32_t skip = mGraph.skippable();
     mGraph.skip(skip);
-    mGraphDueAt = mTracker.now() + 1 + skip;
+    mGraphDueAt = now + 1 + skip;
 }
 
 void CorrectionEngine::publishHeldNotes()
@@ -415,8 +418,39 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
             out[i] = processPrecise(in[i]);
         return;
     }
+    if (frames <= 0) return;
+    ClassicRun r = classicRun();
+    double y = 0;
     for (int i = 0; i < frames; ++i)
-        out[i] = processSample(in[i]);
+    {
+        y = processSample(r, in[i]);
+        out[i] = y;
+    }
+    endClassicRun(r);
+    mOutput = y;
+}
+
+CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
+{
+    return {mTracker.running(),   mAudioHistory.newestSlot(),
+            mTrackNewest,         mReadBack,
+            mPitchClass,          mCorrection,
+            mModulation,          mVibratoLfo.phase(),
+            mShifter.readDelay(), mLastSound};
+}
+
+void CorrectionEngine::endClassicRun(const ClassicRun& r)
+{
+    mTracker.resume(r.tracker);
+    mAudioHistory.setNewest(r.audio);
+    mTrackNewest = r.track;
+    mReadBack = r.readBack;
+    mPitchClass = r.pitchClass;
+    mCorrection = r.correction;
+    mModulation = r.modulation;
+    mVibratoLfo.setPhase(r.vibratoPhase);
+    mShifter.setReadDelay(r.readDelay);
+    mLastSound = r.lastSound;
 }
 
 // ---------------------------------------------------------------------------

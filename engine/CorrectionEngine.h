@@ -246,32 +246,38 @@ private:
     void updateKeptZone() { mKept = mNoteMap.keptZone(mZoneIndex); }
     // The pitch graph's values for this sample: pitch class p at the read
     // point (or kNoPitch) and the corrected one.
-    void recordGraph(double p);
+    void recordGraph(double p, double correction, double modulation, int64_t now);
     void updateModulationTarget();
     [[gnu::always_inline]] inline double lookupTarget(double p);
     // One step of the correction towards target for pitch class p.
-    [[gnu::always_inline]] void pullTowards(double target, double p)
+    [[gnu::always_inline]] void pullTowards(double& correction, double target, double p) const
     {
-        mCorrection += ((target - p) * mAmount - mCorrection) * mAttackCoef + kAntiDenormal;
+        correction += ((target - p) * mAmount - correction) * mAttackCoef + kAntiDenormal;
+    }
+    // One step of a follower back to zero with coefficient coef.
+    [[gnu::always_inline]] static void release(double& value, double coef)
+    {
+        value -= value * coef + kAntiDenormal;
     }
     // One step of vibrato plus bend towards their sum. Without the mod wheel
     // or a depth the vibrato term is zero, and the sine need not be worked
     // out: the sum is then the bend alone, worked out when the bend changes.
-    [[gnu::always_inline]] void stepModulation()
+    [[gnu::always_inline]] void stepModulation(double& modulation, double vibratoPhase) const
     {
-        const double target =
-            mVibratoOn ? mVibratoLfo.sine() * mModWheel * mVibratoDepth + mPitchBend * mBendRange
-                       : mBendOnly;
-        mModulation += (target - mModulation) * mModulationCoef + kAntiDenormal;
+        const double target = mVibratoOn
+                                  ? SineLfo::sineAt(vibratoPhase) * mModWheel * mVibratoDepth +
+                                        mPitchBend * mBendRange
+                                  : mBendOnly;
+        modulation += (target - modulation) * mModulationCoef + kAntiDenormal;
     }
     // The drift of the read delay per sample, 1 - 2^(offset / 12), with the
     // polynomial power of two (no integer split: offsets stay well inside an
     // octave). Held inside one sample either way, which only an offset of an
     // octave or more would reach, so that no setting can carry the read
     // point out of the history.
-    [[gnu::always_inline]] double driftStep() const
+    [[gnu::always_inline]] static double driftStep(double correction, double modulation)
     {
-        const double s = (mCorrection + mModulation) / 12;
+        const double s = (correction + modulation) / 12;
         double step = 1 - exp2Polynomial(s);
         if (!(step >= -1.0)) [[unlikely]]
             step = -1.0;
@@ -282,9 +288,33 @@ private:
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
-    [[gnu::always_inline]] inline void updatePitchClass(double period);
+    // The Classic loop's state that changes every sample, held in locals
+    // over a block: the output and the histories are stores through double
+    // pointers, which could alias any member, and the rare calls out of the
+    // loop could change any, so state kept in members would be loaded and
+    // stored again every sample. classicRun() hands it out, endClassicRun()
+    // takes it back.
+    struct TrackPoint;
+    struct ClassicRun
+    {
+        PitchTracker::Running tracker;
+        double* audio;           // mAudioHistory's newest slot
+        TrackPoint* track;       // the newest track point
+        std::ptrdiff_t readBack; // mReadBack
+        double pitchClass;       // mPitchClass
+        double correction;       // mCorrection
+        double modulation;       // mModulation
+        double vibratoPhase;     // mVibratoLfo's phase
+        double readDelay;        // mShifter's
+        int64_t lastSound;       // mLastSound
+    };
+    ClassicRun classicRun();
+    void endClassicRun(const ClassicRun& r);
+    [[gnu::always_inline]] inline void updatePitchClass(double& pitchClass, double period);
+    [[gnu::always_inline]] inline TrackPoint* pushTrack(TrackPoint* newest,
+                                                        const TrackPoint& point);
     // One sample of the chain, requests already adopted: Classic detection.
-    [[gnu::always_inline]] inline double processSample(double x);
+    [[gnu::always_inline]] inline double processSample(ClassicRun& r, double x);
     // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
     double processPrecise(double x);
     // Hands the read point over to the other detection's shifter.
@@ -293,18 +323,24 @@ private:
     // Histories of 100 ms, read at the shifter's delay: the input, and the
     // published period (0 = none) and smoothed pitch class (or -1) of each
     // input sample. The latter two are only ever read at one delay, so they
-    // share a plain ring, side by side.
+    // share a ring, side by side, written like SampleHistory (every point
+    // twice, one ring length apart), so that a read needs no wrap test.
     struct TrackPoint
     {
         double mPeriod;
         double mPitchClass;
     };
     SampleHistory mAudioHistory;
-    std::unique_ptr<TrackPoint[]> mTrack;
-    int64_t mTrackSize = 0;  // slots
-    int64_t mTrackWrite = 0; // slot of the newest point
-    int64_t mReadAt = 0;     // the read delay rounded, as of the last sample
-    double mReadAtLow = 0;   // the delays that round to mReadAt: [low, high)
+    std::unique_ptr<TrackPoint[]> mTrack; // 2 * mTrackSize + 1 points
+    int64_t mTrackSize = 0;               // slots
+    TrackPoint* mTrackNewest = nullptr;   // second copy of the newest point
+    // Bytes from a point's second copy to its first: -mTrackSize points.
+    std::ptrdiff_t mTrackFirstCopy = 0;
+    // The read delay rounded, as of the last sample, as the bytes from the
+    // newest track point back to the one there (0 or less), and the delays
+    // that round to it: [low, high).
+    std::ptrdiff_t mReadBack = 0;
+    double mReadAtLow = 0;
     double mReadAtHigh = 0;
     PitchHistory mGraph;
     PitchTracker mTracker;
@@ -377,11 +413,11 @@ private:
 // ---------------------------------------------------------------------------
 // The per-sample path.
 
-inline void CorrectionEngine::updatePitchClass(double period)
+inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period)
 {
     if (period <= 0)
     {
-        mPitchClass = kNoPitch;
+        pitchClass = kNoPitch;
         return;
     }
     double raw;
@@ -395,21 +431,21 @@ inline void CorrectionEngine::updatePitchClass(double period)
         mLastPeriod = period;
         mLastPitchClass = raw;
     }
-    if (mPitchClass == kNoPitch)
+    if (pitchClass == kNoPitch)
     {
-        mPitchClass = raw;
+        pitchClass = raw;
         return;
     }
     // Smooth along the shorter way round the circle of pitch classes.
-    if (raw < mPitchClass - 6) [[unlikely]]
+    if (raw < pitchClass - 6) [[unlikely]]
         raw += 12;
-    else if (raw > mPitchClass + 6) [[unlikely]]
+    else if (raw > pitchClass + 6) [[unlikely]]
         raw -= 12;
-    mPitchClass += (raw - mPitchClass) * mPitchSmoothCoef;
-    if (mPitchClass < 0) [[unlikely]]
-        mPitchClass += 12;
-    else if (mPitchClass >= 12) [[unlikely]]
-        mPitchClass -= 12;
+    pitchClass += (raw - pitchClass) * mPitchSmoothCoef;
+    if (pitchClass < 0) [[unlikely]]
+        pitchClass += 12;
+    else if (pitchClass >= 12) [[unlikely]]
+        pitchClass -= 12;
 }
 
 inline double CorrectionEngine::lookupTarget(double p)
@@ -419,7 +455,31 @@ inline double CorrectionEngine::lookupTarget(double p)
     return target;
 }
 
-inline double CorrectionEngine::processSample(double x)
+namespace detail
+{
+// p moved by a number of bytes: ring offsets kept in bytes fold into the
+// addressing of the access.
+template <typename T> inline T* byteOffset(T* p, std::ptrdiff_t bytes)
+{
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(p) + bytes);
+}
+} // namespace detail
+
+inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* newest,
+                                                                 const TrackPoint& point)
+{
+    TrackPoint* n = newest + 1;
+    if (n == mTrack.get() + 2 * mTrackSize) [[unlikely]]
+    {
+        *n = point;      // the copy read once the ring has turned
+        n -= mTrackSize; // the second copy of the first slot
+    }
+    *n = point;
+    *detail::byteOffset(n, mTrackFirstCopy) = point;
+    return n;
+}
+
+inline double CorrectionEngine::processSample(ClassicRun& r, double x)
 {
     // A non-finite sample would poison the tracker's filter and the
     // histories for good; it costs one sample of silence instead. The
@@ -431,19 +491,16 @@ inline double CorrectionEngine::processSample(double x)
         magnitude = 0;
     }
 
-    mTracker.process(x);
+    mTracker.process(r.tracker, x);
     const double period = mTracker.period();
-    updatePitchClass(period);
+    updatePitchClass(r.pitchClass, period);
 
-    mAudioHistory.push(x);
-    int64_t w = mTrackWrite + 1;
-    if (w == mTrackSize) w = 0;
-    mTrackWrite = w;
-    mTrack[w] = {period, mPitchClass};
+    r.audio = mAudioHistory.pushAfter(r.audio, x);
+    r.track = pushTrack(r.track, {period, r.pitchClass});
 
-    const int64_t now = mTracker.now(); // this sample's time
-    if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
-    mVibratoLfo.advance();
+    const int64_t now = r.tracker.now; // this sample's time
+    if (!(magnitude < belowBits(kSilenceLevel))) r.lastSound = now;
+    r.vibratoPhase = mVibratoLfo.advanced(r.vibratoPhase);
 
     // Decisions follow the sample at the read point, the one being played:
     // the read delay rounded, halves away from zero. The delay comes out of
@@ -453,18 +510,16 @@ inline double CorrectionEngine::processSample(double x)
     // slot's load then need not wait for the chain. (Rounding every sample
     // instead measured 30.0 against 19.3 ns per sample, best of six
     // alternating runs, the voice at 44.1 kHz.)
-    const double delay = mShifter.readDelay();
+    const double delay = r.readDelay;
     if (!(delay >= mReadAtLow && delay < mReadAtHigh)) [[unlikely]]
     {
         auto rounded = static_cast<int64_t>(delay);
         if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
-        mReadAt = rounded;
+        r.readBack = -rounded * static_cast<std::ptrdiff_t>(sizeof(TrackPoint));
         mReadAtLow = static_cast<double>(rounded) - 0.5;
         mReadAtHigh = static_cast<double>(rounded) + 0.5;
     }
-    int64_t slot = w - mReadAt;
-    if (slot < 0) slot += mTrackSize;
-    const TrackPoint point = mTrack[slot];
+    const TrackPoint point = *detail::byteOffset(r.track, r.readBack);
     const double readPeriod = point.mPeriod;
 
     // No pitch at the read point, or bypass (the published period is always
@@ -472,25 +527,25 @@ inline double CorrectionEngine::processSample(double x)
     if (readPeriod <= mNoPitchUpTo)
     {
         const double nominal = mShifter.nominalDelay();
-        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
+        if (delay != nominal && static_cast<double>(now - r.lastSound) >= std::max(nominal, delay))
         {
             // The whole delay line holds silence: return to rest unheard.
-            mShifter.setReadDelay(nominal);
-            mCorrection = 0;
-            mModulation = 0;
-            mLastSound = now;
+            r.readDelay = nominal;
+            r.correction = 0;
+            r.modulation = 0;
+            r.lastSound = now;
         }
         else
         {
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
-            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
+            release(r.correction, mReleaseCoef);
+            release(r.modulation, mModulationCoef);
         }
         if (mZoneIndex != -1)
         {
             mZoneIndex = -1;
             updateKeptZone();
         }
-        if (now >= mGraphDueAt) recordGraph(kNoPitch);
+        if (now >= mGraphDueAt) recordGraph(kNoPitch, r.correction, r.modulation, now);
     }
     else
     {
@@ -499,24 +554,23 @@ inline double CorrectionEngine::processSample(double x)
         {
             // Still in the zone used last (the note map's hysteresis), which
             // has a target: no look at the map.
-            pullTowards(mKept.targetFor(p), p);
+            pullTowards(r.correction, mKept.targetFor(p), p);
         }
         else
         {
             const double target = lookupTarget(p);
             if (target == kNoTarget)
-                mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+                release(r.correction, mReleaseCoef);
             else
-                pullTowards(target, p);
+                pullTowards(r.correction, target, p);
         }
-        stepModulation();
-        if (now >= mGraphDueAt) recordGraph(p);
+        stepModulation(r.modulation, r.vibratoPhase);
+        if (now >= mGraphDueAt) recordGraph(p, r.correction, r.modulation, now);
     }
 
-    const double step = driftStep();
-    const double y = mShifter.render(step);
-    mShifter.adjustDelay(readPeriod, step, y);
-    mOutput = y;
+    const double step = driftStep(r.correction, r.modulation);
+    const double y = mShifter.render(r.readDelay, r.audio, step);
+    mShifter.adjustDelay(r.readDelay, r.audio, readPeriod, step, y);
     return y;
 }
 

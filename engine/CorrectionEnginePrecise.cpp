@@ -32,7 +32,7 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
     }
     else
     {
-        std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+        if (mTrack) std::fill_n(mTrack.get(), 2 * mTrackSize + 1, TrackPoint{0, 0});
         mShifter.setReadDelay(mPreciseShifter.readDelay());
     }
     mPitchClass = kNoPitch;
@@ -81,8 +81,8 @@ double CorrectionEngine::processPrecise(double x)
         }
         else
         {
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
-            mModulation -= mModulation * mModulationCoef + kAntiDenormal;
+            release(mCorrection, mReleaseCoef);
+            release(mModulation, mModulationCoef);
         }
         if (mZoneIndex != -1)
         {
@@ -90,7 +90,7 @@ double CorrectionEngine::processPrecise(double x)
             updateKeptZone();
         }
         mPitchClass = kNoPitch;
-        if (now >= mGraphDueAt) recordGraph(kNoPitch);
+        if (now >= mGraphDueAt) recordGraph(kNoPitch, mCorrection, mModulation, now);
     }
     else
     {
@@ -133,7 +133,7 @@ double CorrectionEngine::processPrecise(double x)
                 target += 12;
         }
         if (target == kNoTarget)
-            mCorrection -= mCorrection * mReleaseCoef + kAntiDenormal;
+            release(mCorrection, mReleaseCoef);
         else
         {
             if (onset) [[unlikely]]
@@ -144,13 +144,13 @@ double CorrectionEngine::processPrecise(double x)
                 const double full = (target - p) * mAmount;
                 mCorrection = std::clamp(mCorrection, std::min(0.0, full), std::max(0.0, full));
             }
-            pullTowards(target, p);
+            pullTowards(mCorrection, target, p);
         }
-        stepModulation();
-        if (now >= mGraphDueAt) recordGraph(p);
+        stepModulation(mModulation, mVibratoLfo.phase());
+        if (now >= mGraphDueAt) recordGraph(p, mCorrection, mModulation, now);
     }
 
-    const double step = driftStep();
+    const double step = driftStep(mCorrection, mModulation);
 
     const double y = mPreciseShifter.render(step);
     mPreciseShifter.adjustDelay(readPeriod, step);

@@ -31,37 +31,37 @@ void PitchShifter::reset()
     mFading = false;
 }
 
-int PitchShifter::slopeAt(double d) const
+int PitchShifter::slopeAt(const double* newest, double d)
 {
     const auto i = static_cast<std::int64_t>(d);
-    const double s0 = mAudio.get(i + 2); // oldest
-    const double s1 = mAudio.get(i + 1);
-    const double s2 = mAudio.get(i);
-    const double s3 = mAudio.get(i - 1); // newest
+    const double s0 = newest[-(i + 2)]; // oldest
+    const double s1 = newest[-(i + 1)];
+    const double s2 = newest[-i];
+    const double s3 = newest[-(i - 1)]; // newest
     if (s0 < s1 && s1 < s2 && s2 < s3) return 1;
     if (s0 > s1 && s1 > s2 && s2 > s3) return -1;
     return 0;
 }
 
-bool PitchShifter::spliceAt(double c, double y)
+double PitchShifter::spliceAt(const double* newest, double delay, double c, double y)
 {
-    const int dir = slopeAt(mReadDelay);
-    if (dir == 0 || slopeAt(c) != dir) return false;
+    const int dir = slopeAt(newest, delay);
+    if (dir == 0 || slopeAt(newest, c) != dir) return delay;
 
     // lo lies where the waveform is below y, hi where it is above: one
     // sample either side of c, in the direction of the slope.
     double lo = c + dir;
     double hi = c - dir;
-    double vlo = mAudio.readCubic(lo);
-    const double vhi = mAudio.readCubic(hi);
-    if (!(vlo <= y && y <= vhi)) return false;
+    double vlo = SampleHistory::readCubic(newest, lo);
+    const double vhi = SampleHistory::readCubic(newest, hi);
+    if (!(vlo <= y && y <= vhi)) return delay;
 
     // Bisect until the value at lo is within 0.0001 below y.
     for (int n = 0; y - vlo > 0.0001; ++n)
     {
-        if (n == kMaxBisections) return false;
+        if (n == kMaxBisections) return delay;
         const double mid = (lo + hi) / 2;
-        const double vm = mAudio.readCubic(mid);
+        const double vm = SampleHistory::readCubic(newest, mid);
         if (vm <= y)
         {
             lo = mid;
@@ -70,8 +70,7 @@ bool PitchShifter::spliceAt(double c, double y)
         else
             hi = mid;
     }
-    mReadDelay = lo;
-    return true;
+    return lo;
 }
 
 } // namespace Kovra

@@ -34,10 +34,14 @@ public:
 
     // Moves the read point by step samples and returns the sample there,
     // mixed with the fading voice while a fade runs.
-    double render(double step)
+    double render(double step) { return render(mReadDelay, mAudio.newest(), step); }
+    // The same for an owner that holds the read delay and the history's
+    // newest slot in locals over a block of samples (see
+    // CorrectionEngine::process), so that they stay in registers.
+    [[gnu::always_inline]] double render(double& delay, const double* newest, double step)
     {
-        const double d = mReadDelay + step;
-        mReadDelay = d;
+        const double d = delay + step;
+        delay = d;
         // The read point's whole sample changes only every few dozen
         // samples: the four samples around it and the whole sample as a
         // double are taken from the last sample's and checked afterwards, so
@@ -45,7 +49,7 @@ public:
         // engine measured 1.5 to 6 % slower in alternating runs: 20.8
         // against 20.5 ns per sample, best of eight, the voice at 44.1 kHz.)
         double whole = mReadWholeValue;
-        const double* p = mAudio.newest() - mReadWhole;
+        const double* p = newest - mReadWhole;
         opaque(p);
         opaque(whole);
         if (static_cast<std::int64_t>(d) != mReadWhole) [[unlikely]]
@@ -53,14 +57,14 @@ public:
             mReadWhole = static_cast<std::int64_t>(d);
             mReadWholeValue = static_cast<double>(mReadWhole);
             whole = mReadWholeValue;
-            p = mAudio.newest() - mReadWhole;
+            p = newest - mReadWhole;
         }
         double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
         if (mFading) [[unlikely]]
         {
             // The voice being faded out moves at the same rate as the main one.
             mFadeDelay += step;
-            y = y * (1 - mFadeGain) + mAudio.readCubic(mFadeDelay) * mFadeGain;
+            y = y * (1 - mFadeGain) + SampleHistory::readCubic(newest, mFadeDelay) * mFadeGain;
             mFadeGain -= mFadeStep;
             mFading = mFadeGain > 0;
         }
@@ -71,18 +75,24 @@ public:
     // read point (0 = none), y the sample render() returned.
     void adjustDelay(double period, double step, double y)
     {
-        const double d = mReadDelay;
+        adjustDelay(mReadDelay, mAudio.newest(), period, step, y);
+    }
+    // The same on the owner's locals (see render()).
+    [[gnu::always_inline]] void adjustDelay(double& delay, const double* newest, double period,
+                                            double step, double y)
+    {
+        const double d = delay;
         if (d <= mLowLimit)
         {
             // The read point has come too close to the newest input.
             startFade(d);
-            mReadDelay = period > 0 ? d + period : mNominalDelay;
+            delay = period > 0 ? d + period : mNominalDelay;
         }
         else if (d >= mHighLimit)
         {
             // The read point is near the oldest history.
             startFade(d);
-            mReadDelay = period > 0 ? d - period : mNominalDelay;
+            delay = period > 0 ? d - period : mNominalDelay;
         }
         else if (period > 0)
         {
@@ -91,11 +101,11 @@ public:
                 updateSpliceThresholds(period);
             if (step < 0)
             {
-                if (d < mUpThreshold) trySplice(period, y);
+                if (d < mUpThreshold) trySplice(delay, newest, period, y);
             }
             else if (step > 0)
             {
-                if (d > mDownThreshold) trySplice(-period, y);
+                if (d > mDownThreshold) trySplice(delay, newest, -period, y);
             }
         }
     }
@@ -104,9 +114,16 @@ public:
     // fail at the first test, the value one period away, which stays inline.
     bool trySplice(double jump, double y)
     {
-        const double c = mReadDelay + jump;
-        if (std::fabs(mAudio.readCubic(c) - y) >= 0.01) return false;
-        return spliceAt(c, y);
+        return trySplice(mReadDelay, mAudio.newest(), jump, y);
+    }
+    bool trySplice(double& delay, const double* newest, double jump, double y)
+    {
+        const double c = delay + jump;
+        if (std::fabs(SampleHistory::readCubic(newest, c) - y) >= 0.01) return false;
+        const double spliced = spliceAt(newest, delay, c, y);
+        if (spliced == delay) return false;
+        delay = spliced;
+        return true;
     }
 
     double readDelay() const { return mReadDelay; }
@@ -127,9 +144,10 @@ public:
 private:
     // +1 if the four samples around delay d rise strictly towards the
     // present, -1 if they fall strictly, 0 otherwise.
-    int slopeAt(double d) const;
-    // The rest of trySplice() once the value at delay c matches y.
-    bool spliceAt(double c, double y);
+    static int slopeAt(const double* newest, double d);
+    // The rest of trySplice() once the value at delay c matches y: the new
+    // read delay, or delay itself when there is no seamless place.
+    static double spliceAt(const double* newest, double delay, double c, double y);
     // The delays beyond which a shift up (below mUpThreshold) or down (above
     // mDownThreshold) tries to splice by one period; they change with the
     // period only.

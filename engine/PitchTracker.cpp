@@ -99,7 +99,6 @@ void PeriodEstimator::reset()
     mPeaksDone = -1;
     mFilter.reset();
     mInput1 = mInput2 = 0;
-    mPrevious = 0;
     mEstimate = 0;
     mEstimateSpan = 0;
     mEstimateAt = -1;

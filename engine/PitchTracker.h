@@ -99,10 +99,33 @@ public:
     };
     void setSearch(Search search) { mSearch = search; }
 
+    // The state analysis changes every sample, for an owner that holds it
+    // in locals over a block of samples (see CorrectionEngine::process), so
+    // that it stays in registers: running() hands it out and resume() takes
+    // it back; in between, only the overloads that take it may run.
+    struct Running
+    {
+        double input1;    // the last input sample
+        double input2;    // the one before
+        double* newest;   // the history's newest slot
+        std::int64_t now; // the sample clock
+        std::int64_t lastLoud;
+    };
+    Running running() { return {mInput1, mInput2, mHistory.newestSlot(), mNow, mLastLoud}; }
+    void resume(const Running& r)
+    {
+        mInput1 = r.input1;
+        mInput2 = r.input2;
+        mHistory.setNewest(r.newest);
+        mNow = r.now;
+        mLastLoud = r.lastLoud;
+    }
+
 protected:
     // analyse() without forgetting the last span when its time is up: the
     // caller sees to that (forgetLastLag() at lastLagExpiry()).
     [[gnu::always_inline]] inline bool analyseSample(double x);
+    [[gnu::always_inline]] inline bool analyseSample(Running& r, double x);
     std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
     void forgetLastLag();
 
@@ -146,7 +169,6 @@ private:
     SampleHistory mHistory; // filtered samples
     double mGate = 0.001;   // linear
     std::uint64_t mGateBits = belowBits(0.001); // for |y| < gate on bit patterns
-    double mPrevious = 0;                       // filtered sample of the previous call
     std::int64_t mMinLag = 0;
     std::int64_t mMaxLag = 0;
     std::int64_t mLagCeiling = 0;
@@ -230,6 +252,8 @@ public:
 
     // One input sample; afterwards period() is the published period.
     [[gnu::always_inline]] inline void process(double x);
+    // The same on state held by the owner (see running()).
+    [[gnu::always_inline]] inline void process(Running& r, double x);
 
     // The published period in samples; 0 = no pitch.
     double period() const { return mPeriod; }
@@ -274,35 +298,59 @@ inline bool PeriodEstimator::analyse(double x)
 
 inline bool PeriodEstimator::analyseSample(double x)
 {
+    Running r = running();
+    const bool found = analyseSample(r, x);
+    resume(r);
+    return found;
+}
+
+inline bool PeriodEstimator::analyseSample(Running& r, double x)
+{
     // The filter's last two outputs are the newest two history samples; only
-    // its inputs are kept apart.
-    const double* last = mHistory.newest();
-    const double y = mFilter.outputFor(x, mInput1, mInput2, last[0], last[-1]);
-    mInput2 = mInput1;
-    mInput1 = x;
-    mHistory.push(y);
-    const std::int64_t now = ++mNow; // every crossing is now one sample older
+    // its inputs are kept apart. The newest is also the previous filtered
+    // sample of the crossing checks.
+    const double* last = r.newest;
+    const double previous = last[0];
+    const double y = mFilter.outputFor(x, r.input1, r.input2, previous, last[-1]);
+    r.input2 = r.input1;
+    r.input1 = x;
+    r.newest = mHistory.pushAfter(r.newest, y);
+    const std::int64_t now = ++r.now; // every crossing is now one sample older
 
-    if (!(magnitudeBits(y) < mGateBits)) mLastLoud = now;
+    if (!(magnitudeBits(y) < mGateBits)) r.lastLoud = now;
 
+    // A search reads the clock, the history and the gate's count from the
+    // members.
     bool found = false;
-    if (y > 0 && mPrevious <= 0)
+    if (y > 0 && previous <= 0)
+    {
+        resume(r);
         found = searchPeriod(mRising, mRisingCount);
-    else if (y < 0 && mPrevious >= 0)
+    }
+    else if (y < 0 && previous >= 0)
+    {
+        resume(r);
         found = searchPeriod(mFalling, mFallingCount);
-    mPrevious = y;
+    }
     return found;
 }
 
 inline void PitchTracker::process(double x)
 {
+    Running r = running();
+    process(r, x);
+    resume(r);
+}
+
+inline void PitchTracker::process(Running& r, double x)
+{
     // The countdowns that end at the time analyse() gives this sample: the
     // candidate's hold, and the memory of the last span.
-    const std::int64_t t = now() + 1;
+    const std::int64_t t = r.now + 1;
     if (t >= mNextTimed) [[unlikely]]
         timedEvents(t);
 
-    if (analyseSample(x))
+    if (analyseSample(r, x))
     {
         if (estimate() > 0) follow(estimate());
         mNextTimed = std::min(mDropAt, lastLagExpiry());
@@ -310,7 +358,7 @@ inline void PitchTracker::process(double x)
 
     // After a jump the old period stays published until the new one has been
     // stable for settleCycles periods.
-    if (now() >= mPublishAt)
+    if (r.now >= mPublishAt)
     {
         mPeriod = mCandidate;
         mPublishAt = kNever; // until the candidate changes

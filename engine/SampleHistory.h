@@ -50,9 +50,15 @@ public:
     std::int64_t size() const { return mSize; }
 
     // Needs a size of at least 1 (resize first).
-    void push(double x)
+    void push(double x) { mNewest = pushAfter(mNewest, x); }
+
+    // push() for an owner that holds the newest slot in a local over a block
+    // of samples and hands it back with setNewest() (see
+    // CorrectionEngine::process): pushes x after the slot newest and
+    // returns the slot x went to.
+    [[nodiscard]] double* pushAfter(double* newest, double x)
     {
-        double* n = mNewest + 1;
+        double* n = newest + 1;
         if (n == mWrapAt) [[unlikely]]
         {
             *n = x;     // the copy read as get(-1) once the ring has turned
@@ -60,8 +66,10 @@ public:
         }
         *n = x;
         n[mFirstCopy] = x;
-        mNewest = n;
+        return n;
     }
+    double* newestSlot() { return mNewest; }
+    void setNewest(double* newest) { mNewest = newest; }
 
     // The value pushed k pushes ago, -1 <= k < size(); get(-1) is the oldest.
     double get(std::int64_t k) const { return mNewest[-k]; }
@@ -72,11 +80,13 @@ public:
     // The value at a fractional delay d (larger d is further in the past):
     // cubic interpolation between get(trunc(d)) and get(trunc(d) + 1).
     // Callers keep 1 <= d <= size() - 3.
-    double readCubic(double d) const
+    double readCubic(double d) const { return readCubic(mNewest, d); }
+    // The same for the newest slot held by the owner (see pushAfter()).
+    static double readCubic(const double* newest, double d)
     {
         const auto i = static_cast<std::int64_t>(d);
         const double f = d - static_cast<double>(i);
-        const double* p = mNewest - i;
+        const double* p = newest - i;
         return cubicInterpolate(p[1], p[0], p[-1], p[-2], f);
     }
 

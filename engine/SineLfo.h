@@ -39,16 +39,24 @@ public:
     }
     // tick() in two halves, for an owner that needs the sine only now and
     // then: the phase moves every sample, the polynomial runs when asked.
-    void advance()
-    {
-        mPhase += mIncrement;
-        if (mPhase >= kTwoPi) mPhase -= kTwoPi;
-    }
+    void advance() { mPhase = advanced(mPhase); }
     // About sin(phase()): what tick() leaves in output().
-    double sine() const
+    double sine() const { return sineAt(mPhase); }
+
+    // The same two for an owner that holds the phase in a local over a
+    // block of samples (setPhase() hands it back): the phase one sample
+    // after phase, and about sin(phase).
+    double advanced(double phase) const
+    {
+        phase += mIncrement;
+        if (phase >= kTwoPi) phase -= kTwoPi;
+        return phase;
+    }
+    void setPhase(double phase) { mPhase = phase; }
+    static double sineAt(double phase)
     {
         // A fit of -sin(x) on [-pi, pi] with x = phase - pi, so -(-sin) = sin(phase).
-        const double x = mPhase - std::numbers::pi;
+        const double x = phase - std::numbers::pi;
         const double x2 = x * x;
         return -x * (0.9990123569996505 +
                      x2 * (-0.16562123457123723 +
