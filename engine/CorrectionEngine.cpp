@@ -85,6 +85,7 @@ void CorrectionEngine::adoptRateOf(CorrectionEngine& prepared, bool keepSettings
     std::swap(mTrack, prepared.mTrack);
     std::swap(mTrackSize, prepared.mTrackSize);
     std::swap(mTrackNewest, prepared.mTrackNewest);
+    std::swap(mTrackWrapAt, prepared.mTrackWrapAt);
     std::swap(mTrackFirstCopy, prepared.mTrackFirstCopy);
     std::swap(mTracker, prepared.mTracker);
     std::swap(mPreciseTrack, prepared.mPreciseTrack);
@@ -125,6 +126,7 @@ void CorrectionEngine::reset()
     mAudioHistory.clear();
     if (mTrack) std::fill_n(mTrack.get(), 2 * mTrackSize + 1, TrackPoint{0, 0});
     mTrackNewest = mTrack.get() + mTrackSize;
+    mTrackWrapAt = mTrack.get() + 2 * mTrackSize;
     mTrackFirstCopy = -mTrackSize * static_cast<std::ptrdiff_t>(sizeof(TrackPoint));
     mGraph.clear();
     mTracker.reset();
@@ -442,6 +444,7 @@ CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
 void CorrectionEngine::endClassicRun(const ClassicRun& r)
 {
     mTracker.resume(r.tracker);
+    mTracker.setInputs(r.audio[0], r.audio[-1]);
     mAudioHistory.setNewest(r.audio);
     mTrackNewest = r.track;
     mReadBack = r.readBack;

@@ -334,6 +334,7 @@ private:
     std::unique_ptr<TrackPoint[]> mTrack; // 2 * mTrackSize + 1 points
     int64_t mTrackSize = 0;               // slots
     TrackPoint* mTrackNewest = nullptr;   // second copy of the newest point
+    TrackPoint* mTrackWrapAt = nullptr;   // mTrack + 2 * mTrackSize: back to the first slot
     // Bytes from a point's second copy to its first: -mTrackSize points.
     std::ptrdiff_t mTrackFirstCopy = 0;
     // The read delay rounded, as of the last sample, as the bytes from the
@@ -431,7 +432,8 @@ inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period
         mLastPeriod = period;
         mLastPitchClass = raw;
     }
-    if (pitchClass == kNoPitch)
+    // Pitch classes lie in [0, 12]: below 0 is kNoPitch.
+    if (pitchClass < 0)
     {
         pitchClass = raw;
         return;
@@ -469,7 +471,7 @@ inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* new
                                                                  const TrackPoint& point)
 {
     TrackPoint* n = newest + 1;
-    if (n == mTrack.get() + 2 * mTrackSize) [[unlikely]]
+    if (n == mTrackWrapAt) [[unlikely]]
     {
         *n = point;      // the copy read once the ring has turned
         n -= mTrackSize; // the second copy of the first slot
@@ -491,7 +493,8 @@ inline double CorrectionEngine::processSample(ClassicRun& r, double x)
         magnitude = 0;
     }
 
-    mTracker.process(r.tracker, x);
+    // The tracker's inputs are the input history's samples.
+    mTracker.process(r.tracker, x, r.audio[0], r.audio[-1]);
     const double period = mTracker.period();
     updatePitchClass(r.pitchClass, period);
 

@@ -102,30 +102,37 @@ public:
     // The state analysis changes every sample, for an owner that holds it
     // in locals over a block of samples (see CorrectionEngine::process), so
     // that it stays in registers: running() hands it out and resume() takes
-    // it back; in between, only the overloads that take it may run.
+    // it back; in between, only the overloads that take it may run. Such an
+    // owner keeps the input samples itself (it passes the last two with
+    // each sample) and hands the last two back with setInputs().
     struct Running
     {
-        double input1;    // the last input sample
-        double input2;    // the one before
         double* newest;   // the history's newest slot
         std::int64_t now; // the sample clock
         std::int64_t lastLoud;
     };
-    Running running() { return {mInput1, mInput2, mHistory.newestSlot(), mNow, mLastLoud}; }
+    Running running() { return {mHistory.newestSlot(), mNow, mLastLoud}; }
     void resume(const Running& r)
     {
-        mInput1 = r.input1;
-        mInput2 = r.input2;
         mHistory.setNewest(r.newest);
         mNow = r.now;
         mLastLoud = r.lastLoud;
+    }
+    // The last input sample and the one before.
+    double input1() const { return mInput1; }
+    double input2() const { return mInput2; }
+    void setInputs(double input1, double input2)
+    {
+        mInput1 = input1;
+        mInput2 = input2;
     }
 
 protected:
     // analyse() without forgetting the last span when its time is up: the
     // caller sees to that (forgetLastLag() at lastLagExpiry()).
     [[gnu::always_inline]] inline bool analyseSample(double x);
-    [[gnu::always_inline]] inline bool analyseSample(Running& r, double x);
+    // The same on the owner's state, x1 and x2 the last two inputs.
+    [[gnu::always_inline]] inline bool analyseSample(Running& r, double x, double x1, double x2);
     std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
     void forgetLastLag();
 
@@ -253,7 +260,7 @@ public:
     // One input sample; afterwards period() is the published period.
     [[gnu::always_inline]] inline void process(double x);
     // The same on state held by the owner (see running()).
-    [[gnu::always_inline]] inline void process(Running& r, double x);
+    [[gnu::always_inline]] inline void process(Running& r, double x, double x1, double x2);
 
     // The published period in samples; 0 = no pitch.
     double period() const { return mPeriod; }
@@ -299,21 +306,21 @@ inline bool PeriodEstimator::analyse(double x)
 inline bool PeriodEstimator::analyseSample(double x)
 {
     Running r = running();
-    const bool found = analyseSample(r, x);
+    const bool found = analyseSample(r, x, mInput1, mInput2);
+    mInput2 = mInput1;
+    mInput1 = x;
     resume(r);
     return found;
 }
 
-inline bool PeriodEstimator::analyseSample(Running& r, double x)
+inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, double x2)
 {
     // The filter's last two outputs are the newest two history samples; only
     // its inputs are kept apart. The newest is also the previous filtered
     // sample of the crossing checks.
     const double* last = r.newest;
     const double previous = last[0];
-    const double y = mFilter.outputFor(x, r.input1, r.input2, previous, last[-1]);
-    r.input2 = r.input1;
-    r.input1 = x;
+    const double y = mFilter.outputFor(x, x1, x2, previous, last[-1]);
     r.newest = mHistory.pushAfter(r.newest, y);
     const std::int64_t now = ++r.now; // every crossing is now one sample older
 
@@ -338,11 +345,13 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x)
 inline void PitchTracker::process(double x)
 {
     Running r = running();
-    process(r, x);
+    const double x1 = input1();
+    process(r, x, x1, input2());
+    setInputs(x, x1);
     resume(r);
 }
 
-inline void PitchTracker::process(Running& r, double x)
+inline void PitchTracker::process(Running& r, double x, double x1, double x2)
 {
     // The countdowns that end at the time analyse() gives this sample: the
     // candidate's hold, and the memory of the last span.
@@ -350,7 +359,7 @@ inline void PitchTracker::process(Running& r, double x)
     if (t >= mNextTimed) [[unlikely]]
         timedEvents(t);
 
-    if (analyseSample(r, x))
+    if (analyseSample(r, x, x1, x2))
     {
         if (estimate() > 0) follow(estimate());
         mNextTimed = std::min(mDropAt, lastLagExpiry());
