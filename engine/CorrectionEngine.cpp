@@ -422,11 +422,24 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
     }
     if (frames <= 0) return;
     ClassicRun r = classicRun();
+    // Sample times: in[i] is analysed at first + i.
+    const int64_t first = r.tracker.now + 1;
+    const int64_t end = first + frames;
     double y = 0;
-    for (int i = 0; i < frames; ++i)
+    for (;;)
     {
-        y = processSample(r, in[i]);
-        out[i] = y;
+        // The samples before the next due time skip every time-driven
+        // check; an estimate found among them may bring it closer.
+        r.stopAt = std::min(end, nextDue());
+        for (int64_t t = r.tracker.now + 1; t < r.stopAt; t = r.tracker.now + 1)
+        {
+            y = processSample<false>(r, in[t - first]);
+            out[t - first] = y;
+        }
+        const int64_t t = r.tracker.now + 1;
+        if (t >= end) break;
+        y = processSample<true>(r, in[t - first]);
+        out[t - first] = y;
     }
     endClassicRun(r);
     mOutput = y;
@@ -434,11 +447,17 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
 
 CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
 {
-    return {mTracker.running(),   mAudioHistory.newestSlot(),
-            mTrackNewest,         mReadBack,
-            mPitchClass,          mCorrection,
-            mModulation,          mVibratoLfo.phase(),
-            mShifter.readDelay(), mLastSound};
+    return {mTracker.running(),
+            mAudioHistory.newestSlot(),
+            mTrackNewest,
+            mReadBack,
+            mPitchClass,
+            mCorrection,
+            mModulation,
+            mVibratoLfo.phase(),
+            mShifter.readDelay(),
+            mLastSound,
+            0};
 }
 
 void CorrectionEngine::endClassicRun(const ClassicRun& r)

@@ -307,6 +307,7 @@ private:
         double vibratoPhase;     // mVibratoLfo's phase
         double readDelay;        // mShifter's
         int64_t lastSound;       // mLastSound
+        int64_t stopAt;          // the loop of samples before nextDue() ends at this time
     };
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
@@ -314,7 +315,13 @@ private:
     [[gnu::always_inline]] inline TrackPoint* pushTrack(TrackPoint* newest,
                                                         const TrackPoint& point);
     // One sample of the chain, requests already adopted: Classic detection.
+    // With kDue false, for a sample before nextDue(): nothing time-driven
+    // happens at it (the tracker's countdowns and publication, the pitch
+    // graph), so it looks at none of them.
+    template <bool kDue>
     [[gnu::always_inline]] inline double processSample(ClassicRun& r, double x);
+    // The earliest sample time at which something time-driven happens.
+    int64_t nextDue() const { return std::min(mTracker.nextEvent(), mGraphDueAt); }
     // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
     double processPrecise(double x);
     // Hands the read point over to the other detection's shifter.
@@ -481,7 +488,7 @@ inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* new
     return n;
 }
 
-inline double CorrectionEngine::processSample(ClassicRun& r, double x)
+template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r, double x)
 {
     // A non-finite sample would poison the tracker's filter and the
     // histories for good; it costs one sample of silence instead. The
@@ -494,7 +501,8 @@ inline double CorrectionEngine::processSample(ClassicRun& r, double x)
     }
 
     // The tracker's inputs are the input history's samples.
-    mTracker.process(r.tracker, x, r.audio[0], r.audio[-1]);
+    if (mTracker.process<kDue>(r.tracker, x, r.audio[0], r.audio[-1]) && !kDue)
+        r.stopAt = std::min(r.stopAt, nextDue());
     const double period = mTracker.period();
     updatePitchClass(r.pitchClass, period);
 
@@ -548,7 +556,7 @@ inline double CorrectionEngine::processSample(ClassicRun& r, double x)
             mZoneIndex = -1;
             updateKeptZone();
         }
-        if (now >= mGraphDueAt) recordGraph(kNoPitch, r.correction, r.modulation, now);
+        if (kDue && now >= mGraphDueAt) recordGraph(kNoPitch, r.correction, r.modulation, now);
     }
     else
     {
@@ -568,7 +576,7 @@ inline double CorrectionEngine::processSample(ClassicRun& r, double x)
                 pullTowards(r.correction, target, p);
         }
         stepModulation(r.modulation, r.vibratoPhase);
-        if (now >= mGraphDueAt) recordGraph(p, r.correction, r.modulation, now);
+        if (kDue && now >= mGraphDueAt) recordGraph(p, r.correction, r.modulation, now);
     }
 
     const double step = driftStep(r.correction, r.modulation);

@@ -260,7 +260,15 @@ public:
     // One input sample; afterwards period() is the published period.
     [[gnu::always_inline]] inline void process(double x);
     // The same on state held by the owner (see running()).
-    [[gnu::always_inline]] inline void process(Running& r, double x, double x1, double x2);
+    //
+    // With kDue false, for a sample whose time is before nextEvent(): its
+    // countdowns and publication need no look unless it finds an estimate.
+    // True when it found one (nextEvent() may then have changed).
+    template <bool kDue = true>
+    [[gnu::always_inline]] inline bool process(Running& r, double x, double x1, double x2);
+    // The earliest sample time at which a countdown ends or the candidate is
+    // published, as long as no estimate arrives.
+    std::int64_t nextEvent() const { return std::min(mNextTimed, mPublishAt); }
 
     // The published period in samples; 0 = no pitch.
     double period() const { return mPeriod; }
@@ -351,15 +359,16 @@ inline void PitchTracker::process(double x)
     resume(r);
 }
 
-inline void PitchTracker::process(Running& r, double x, double x1, double x2)
+template <bool kDue> inline bool PitchTracker::process(Running& r, double x, double x1, double x2)
 {
     // The countdowns that end at the time analyse() gives this sample: the
     // candidate's hold, and the memory of the last span.
     const std::int64_t t = r.now + 1;
-    if (t >= mNextTimed) [[unlikely]]
+    if (kDue && t >= mNextTimed) [[unlikely]]
         timedEvents(t);
 
-    if (analyseSample(r, x, x1, x2))
+    const bool found = analyseSample(r, x, x1, x2);
+    if (found)
     {
         if (estimate() > 0) follow(estimate());
         mNextTimed = std::min(mDropAt, lastLagExpiry());
@@ -367,11 +376,12 @@ inline void PitchTracker::process(Running& r, double x, double x1, double x2)
 
     // After a jump the old period stays published until the new one has been
     // stable for settleCycles periods.
-    if (r.now >= mPublishAt)
+    if ((kDue || found) && r.now >= mPublishAt)
     {
         mPeriod = mCandidate;
         mPublishAt = kNever; // until the candidate changes
     }
+    return found;
 }
 
 } // namespace Kovra
