@@ -400,6 +400,14 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
     }
 }
 
+inline int64_t CorrectionEngine::dueAt(const ClassicRun& r) const
+{
+    const int64_t pushes =
+        std::min({mTracker.pushesBeforeTurn(r.tracker), mAudioHistory.pushesBeforeTurn(r.audio),
+                  static_cast<int64_t>(mTrackWrapAt - r.track - 1)});
+    return std::min(nextDue(), r.tracker.now + 1 + pushes);
+}
+
 // The block's loop. The requests are looked at once, before it: a post
 // made meanwhile waits for the next block, as it would wait for the next
 // sample. Everything else runs sample by sample, interleaved, on purpose:
@@ -430,7 +438,7 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
     {
         // The samples before the next due time skip every time-driven
         // check; an estimate found among them may bring it closer.
-        r.stopAt = std::min(end, nextDue());
+        r.stopAt = std::min(end, dueAt(r));
         for (int64_t t = r.tracker.now + 1; t < r.stopAt; t = r.tracker.now + 1)
         {
             y = processSample<false>(r, in[t - first]);

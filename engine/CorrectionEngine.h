@@ -312,16 +312,21 @@ private:
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
     [[gnu::always_inline]] inline void updatePitchClass(double& pitchClass, double period);
+    // Like SampleHistory::pushAfter().
+    template <bool kMayTurn>
     [[gnu::always_inline]] inline TrackPoint* pushTrack(TrackPoint* newest,
                                                         const TrackPoint& point);
     // One sample of the chain, requests already adopted: Classic detection.
-    // With kDue false, for a sample before nextDue(): nothing time-driven
+    // With kDue false, for a sample before dueAt(r): nothing time-driven
     // happens at it (the tracker's countdowns and publication, the pitch
-    // graph), so it looks at none of them.
+    // graph) and no ring turns, so it looks at none of them.
     template <bool kDue>
     [[gnu::always_inline]] inline double processSample(ClassicRun& r, double x);
     // The earliest sample time at which something time-driven happens.
     int64_t nextDue() const { return std::min(mTracker.nextEvent(), mGraphDueAt); }
+    // The same, or earlier when one of the rings turns at that sample.
+    // Inline, so that r stays in registers.
+    [[gnu::always_inline]] inline int64_t dueAt(const ClassicRun& r) const;
     // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
     double processPrecise(double x);
     // Hands the read point over to the other detection's shifter.
@@ -474,11 +479,12 @@ template <typename T> inline T* byteOffset(T* p, std::ptrdiff_t bytes)
 }
 } // namespace detail
 
+template <bool kMayTurn>
 inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* newest,
                                                                  const TrackPoint& point)
 {
     TrackPoint* n = newest + 1;
-    if (n == mTrackWrapAt) [[unlikely]]
+    if (kMayTurn && n == mTrackWrapAt) [[unlikely]]
     {
         *n = point;      // the copy read once the ring has turned
         n -= mTrackSize; // the second copy of the first slot
@@ -506,8 +512,8 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     const double period = mTracker.period();
     updatePitchClass(r.pitchClass, period);
 
-    r.audio = mAudioHistory.pushAfter(r.audio, x);
-    r.track = pushTrack(r.track, {period, r.pitchClass});
+    r.audio = mAudioHistory.pushAfter<kDue>(r.audio, x);
+    r.track = pushTrack<kDue>(r.track, {period, r.pitchClass});
 
     const int64_t now = r.tracker.now; // this sample's time
     if (!(magnitude < belowBits(kSilenceLevel))) r.lastSound = now;

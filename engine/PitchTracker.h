@@ -112,6 +112,12 @@ public:
         std::int64_t lastLoud;
     };
     Running running() { return {mHistory.newestSlot(), mNow, mLastLoud}; }
+    // The samples the overloads that take r can analyse before the
+    // history's ring turns: their pushes may skip the test for it.
+    std::int64_t pushesBeforeTurn(const Running& r) const
+    {
+        return mHistory.pushesBeforeTurn(r.newest);
+    }
     void resume(const Running& r)
     {
         mHistory.setNewest(r.newest);
@@ -132,6 +138,8 @@ protected:
     // caller sees to that (forgetLastLag() at lastLagExpiry()).
     [[gnu::always_inline]] inline bool analyseSample(double x);
     // The same on the owner's state, x1 and x2 the last two inputs.
+    // Without kMayTurn, for one of pushesBeforeTurn(r) samples.
+    template <bool kMayTurn = true>
     [[gnu::always_inline]] inline bool analyseSample(Running& r, double x, double x1, double x2);
     std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
     void forgetLastLag();
@@ -261,8 +269,9 @@ public:
     [[gnu::always_inline]] inline void process(double x);
     // The same on state held by the owner (see running()).
     //
-    // With kDue false, for a sample whose time is before nextEvent(): its
-    // countdowns and publication need no look unless it finds an estimate.
+    // With kDue false, for a sample whose time is before nextEvent() and one
+    // of pushesBeforeTurn(r): its countdowns and publication need no look
+    // unless it finds an estimate, and the history's push no test.
     // True when it found one (nextEvent() may then have changed).
     template <bool kDue = true>
     [[gnu::always_inline]] inline bool process(Running& r, double x, double x1, double x2);
@@ -321,6 +330,7 @@ inline bool PeriodEstimator::analyseSample(double x)
     return found;
 }
 
+template <bool kMayTurn>
 inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, double x2)
 {
     // The filter's last two outputs are the newest two history samples; only
@@ -329,7 +339,7 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, doub
     const double* last = r.newest;
     const double previous = last[0];
     const double y = mFilter.outputFor(x, x1, x2, previous, last[-1]);
-    r.newest = mHistory.pushAfter(r.newest, y);
+    r.newest = mHistory.pushAfter<kMayTurn>(r.newest, y);
     const std::int64_t now = ++r.now; // every crossing is now one sample older
 
     if (!(magnitudeBits(y) < mGateBits)) r.lastLoud = now;
@@ -367,7 +377,7 @@ template <bool kDue> inline bool PitchTracker::process(Running& r, double x, dou
     if (kDue && t >= mNextTimed) [[unlikely]]
         timedEvents(t);
 
-    const bool found = analyseSample(r, x, x1, x2);
+    const bool found = analyseSample<kDue>(r, x, x1, x2);
     if (found)
     {
         if (estimate() > 0) follow(estimate());

@@ -55,11 +55,13 @@ public:
     // push() for an owner that holds the newest slot in a local over a block
     // of samples and hands it back with setNewest() (see
     // CorrectionEngine::process): pushes x after the slot newest and
-    // returns the slot x went to.
-    [[nodiscard]] double* pushAfter(double* newest, double x)
+    // returns the slot x went to. Without kMayTurn, for one of the
+    // pushesBeforeTurn(newest) pushes, it skips the test for the ring's
+    // turn.
+    template <bool kMayTurn = true> [[nodiscard]] double* pushAfter(double* newest, double x)
     {
         double* n = newest + 1;
-        if (n == mWrapAt) [[unlikely]]
+        if (kMayTurn && n == mWrapAt) [[unlikely]]
         {
             *n = x;     // the copy read as get(-1) once the ring has turned
             n -= mSize; // the second copy of the first slot
@@ -68,6 +70,7 @@ public:
         n[mFirstCopy] = x;
         return n;
     }
+    std::int64_t pushesBeforeTurn(const double* newest) const { return mWrapAt - newest - 1; }
     double* newestSlot() { return mNewest; }
     void setNewest(double* newest) { mNewest = newest; }
 
