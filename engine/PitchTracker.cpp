@@ -62,7 +62,7 @@ void PeriodEstimator::setSampleRate(double fs)
     mFilter.setSampleRate(fs);
     mFilter.setLowpass(3300, kFilterQ);
     mGate = 0.001;
-    mGateBits = belowBits(mGate);
+    mGateBits = belowBits(mGate) << 1;
     mMinLag = roundHalfUp(2 * fs / kHighestFrequency);
     mMaxLag = roundHalfUp(2 * fs / kLowestFrequency);
     mBurstWindow = static_cast<std::int64_t>(fs * 7 / 2400);
@@ -136,7 +136,7 @@ void PeriodEstimator::setMaxFrequency(double hz)
 void PeriodEstimator::setGate(double dB)
 {
     mGate = std::pow(10.0, dB / 20);
-    mGateBits = belowBits(mGate);
+    mGateBits = belowBits(mGate) << 1;
 }
 
 void PeriodEstimator::forgetLastLag()

@@ -183,7 +183,7 @@ private:
     double mInput2 = 0;     // the one before
     SampleHistory mHistory; // filtered samples
     double mGate = 0.001;   // linear
-    std::uint64_t mGateBits = belowBits(0.001); // for |y| < gate on bit patterns
+    std::uint64_t mGateBits = belowBits(0.001) << 1; // for |y| < gate on unsignedBits()
     std::int64_t mMinLag = 0;
     std::int64_t mMaxLag = 0;
     std::int64_t mLagCeiling = 0;
@@ -342,7 +342,7 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, doub
     r.newest = mHistory.pushAfter<kMayTurn>(r.newest, y);
     const std::int64_t now = ++r.now; // every crossing is now one sample older
 
-    if (!(magnitudeBits(y) < mGateBits)) r.lastLoud = now;
+    if (!(unsignedBits(y) < mGateBits)) r.lastLoud = now;
 
     // A search reads the clock, the history and the gate's count from the
     // members.
