@@ -424,8 +424,7 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
     // the whole block.
     if (mDetection != DetectionMode::Classic)
     {
-        for (int i = 0; i < frames; ++i)
-            out[i] = processPrecise(in[i]);
+        processPrecise(in, out, frames);
         return;
     }
     if (frames <= 0) return;

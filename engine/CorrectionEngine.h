@@ -328,7 +328,11 @@ private:
     // Inline, so that r stays in registers.
     [[gnu::always_inline]] inline int64_t dueAt(const ClassicRun& r) const;
     // The Precise detection's whole sample (CorrectionEnginePrecise.cpp).
-    double processPrecise(double x);
+    // The block's loop holds the tracker's state and the input history's
+    // newest slot in locals, as the Classic one does.
+    void processPrecise(const double* in, double* out, int frames);
+    [[gnu::always_inline]] inline double processPrecise(PitchTracker::Running& tracker,
+                                                        double*& audio, double x);
     // Hands the read point over to the other detection's shifter.
     void switchDetection(DetectionMode mode);
 

@@ -39,7 +39,8 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
     mDetection = mode;
 }
 
-double CorrectionEngine::processPrecise(double x)
+inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, double*& audio,
+                                               double x)
 {
     uint64_t magnitude = magnitudeBits(x);
     if (!(magnitude < kInfinityBits)) [[unlikely]]
@@ -48,10 +49,14 @@ double CorrectionEngine::processPrecise(double x)
         magnitude = 0;
     }
 
-    mTracker.process(x);
-    mAudioHistory.push(x);
-    const int64_t now = mTracker.now(); // this sample's time
-    mPreciseTrack.advance(now, mTracker.estimate(), mCalibration);
+    // The tracker's inputs are the input history's samples. Its clock and
+    // its estimate are members only as of a search: the estimate of this
+    // sample is the one a search found at it.
+    const bool found = mTracker.process(tracker, x, audio[0], audio[-1]);
+    audio = mAudioHistory.pushAfter(audio, x);
+    mAudioHistory.setNewest(audio);  // the shifter reads the history
+    const int64_t now = tracker.now; // this sample's time
+    mPreciseTrack.advance(now, found ? mTracker.estimate() : 0.0, mCalibration);
     if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
     mVibratoLfo.advance();
 
@@ -154,8 +159,23 @@ double CorrectionEngine::processPrecise(double x)
 
     const double y = mPreciseShifter.render(step);
     mPreciseShifter.adjustDelay(readPeriod, step);
-    mOutput = y;
     return y;
+}
+
+void CorrectionEngine::processPrecise(const double* in, double* out, int frames)
+{
+    if (frames <= 0) return;
+    PitchTracker::Running tracker = mTracker.running();
+    double* audio = mAudioHistory.newestSlot();
+    double y = 0;
+    for (int i = 0; i < frames; ++i)
+    {
+        y = processPrecise(tracker, audio, in[i]);
+        out[i] = y;
+    }
+    mTracker.resume(tracker);
+    mTracker.setInputs(audio[0], audio[-1]);
+    mOutput = y;
 }
 
 } // namespace Kovra
