@@ -524,7 +524,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     }
 
     // The tracker's inputs are the input history's samples.
-    if (mTracker.process<kDue>(r.tracker, x, r.audio) && !kDue)
+    if (mTracker.process<kDue>(r.tracker, x, r.audio[0], r.audio[-1]) && !kDue)
         r.stopAt = std::min(r.stopAt, nextDue());
     const double period = mTracker.period();
     updatePitchClass(r.pitchClass, period);

@@ -52,7 +52,7 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
     // The tracker's inputs are the input history's samples. Its clock and
     // its estimate are members only as of a search: the estimate of this
     // sample is the one a search found at it.
-    const bool found = mTracker.process(tracker, x, audio);
+    const bool found = mTracker.process(tracker, x, audio[0], audio[-1]);
     audio = mAudioHistory.pushAfter(audio, x);
     mAudioHistory.setNewest(audio);  // the shifter reads the history
     const int64_t now = tracker.now; // this sample's time

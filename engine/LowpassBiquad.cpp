@@ -12,8 +12,6 @@ void LowpassBiquad::setSampleRate(double fs)
     mNyquist = fs * 0.5;
     mB0 = 1;
     mB1 = mB2 = mA1 = mA2 = 0;
-    mB21 = Pair{mB2, mB1};
-    mA21 = Pair{mA2, mA1};
     reset();
 }
 
@@ -30,8 +28,6 @@ void LowpassBiquad::setLowpass(double f, double q)
     mB1 = (1 - cosW) / a0;
     mA1 = -2 * cosW / a0;
     mA2 = (1 - alpha) / a0;
-    mB21 = Pair{mB2, mB1};
-    mA21 = Pair{mA2, mA1};
 }
 
 void LowpassBiquad::reset()

@@ -3,11 +3,6 @@
 // published audio-EQ cookbook formulas. Until setLowpass() it passes the
 // signal through. Audio thread only; no allocation.
 
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace Kovra
 {
 
@@ -42,47 +37,15 @@ public:
         return mB0 * x + mB1 * x1 + mB2 * x2 - mA1 * y1 - mA2 * y2 + 1e-20;
     }
 
-    // outputFor() for an owner that keeps the last two inputs and outputs
-    // in memory, the older first: inputs[-1] and inputs[0] are x2 and x1,
-    // outputs[-1] and outputs[0] y2 and y1. Each pair is multiplied in one
-    // instruction; the products and their sum are those of outputFor()
-    // (210.2 against 207.7 instructions per sample, the engine on the voice
-    // at 44.1 kHz).
-    double outputAfter(double x, const double* inputs, const double* outputs) const
-    {
-        Pair in, out;
-        std::memcpy(&in, inputs - 1, sizeof in);
-        std::memcpy(&out, outputs - 1, sizeof out);
-        const Pair b = in * mB21;  // b2 x2, b1 x1
-        const Pair a = out * mA21; // a2 y2, a1 y1
-        return mB0 * x + newer(b) + b[0] - newer(a) - a[0] + 1e-20;
-    }
-
     double output() const { return mOutput; }
     double sampleRate() const { return mSampleRate; }
 
 private:
-    using Pair = double __attribute__((vector_size(16)));
-    // The newer value of a pair. (SSE2's integer shuffle copies it in one
-    // instruction where the compiler spends two on an element access.)
-    static double newer(Pair v)
-    {
-#if defined(__SSE2__)
-        return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), 0xee)));
-#else
-        return v[1];
-#endif
-    }
-
     double mSampleRate = 0;
     double mNyquist = 0;
     double mOutput = 0;
     // Normalised coefficients (a0 = 1).
     double mB0 = 1, mB1 = 0, mB2 = 0, mA1 = 0, mA2 = 0;
-    // The same, paired as the older and the newer sample's: {b2, b1} and
-    // {a2, a1}.
-    Pair mB21 = {0, 0};
-    Pair mA21 = {0, 0};
     // The last two inputs and outputs.
     double mX1 = 0, mX2 = 0, mY1 = 0, mY2 = 0;
 };

@@ -98,7 +98,7 @@ void PeriodEstimator::reset()
     std::fill_n(mBlockPeaks.get(), mPeakMask + 1, 0);
     mPeaksDone = -1;
     mFilter.reset();
-    mInputs[0] = mInputs[1] = 0;
+    mInput1 = mInput2 = 0;
     mEstimate = 0;
     mEstimateSpan = 0;
     mEstimateAt = -1;

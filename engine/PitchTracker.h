@@ -103,9 +103,8 @@ public:
     // in locals over a block of samples (see CorrectionEngine::process), so
     // that it stays in registers: running() hands it out and resume() takes
     // it back; in between, only the overloads that take it may run. Such an
-    // owner keeps the input samples itself, side by side in memory (it
-    // points at the last one with each sample), and hands the last two back
-    // with setInputs().
+    // owner keeps the input samples itself (it passes the last two with
+    // each sample) and hands the last two back with setInputs().
     struct Running
     {
         double* newest;   // the history's newest slot
@@ -126,31 +125,23 @@ public:
         mLastLoud = r.lastLoud;
     }
     // The last input sample and the one before.
-    double input1() const { return mInputs[1]; }
-    double input2() const { return mInputs[0]; }
+    double input1() const { return mInput1; }
+    double input2() const { return mInput2; }
     void setInputs(double input1, double input2)
     {
-        mInputs[1] = input1;
-        mInputs[0] = input2;
+        mInput1 = input1;
+        mInput2 = input2;
     }
 
 protected:
     // analyse() without forgetting the last span when its time is up: the
     // caller sees to that (forgetLastLag() at lastLagExpiry()).
     [[gnu::always_inline]] inline bool analyseSample(double x);
-    // The same on the owner's state; inputs[0] and inputs[-1] are the last
-    // two inputs.
+    // The same on the owner's state, x1 and x2 the last two inputs.
     // Without kMayTurn, for one of pushesBeforeTurn(r) samples.
     template <bool kMayTurn = true>
-    [[gnu::always_inline]] inline bool analyseSample(Running& r, double x, const double* inputs);
+    [[gnu::always_inline]] inline bool analyseSample(Running& r, double x, double x1, double x2);
     std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
-    // The kept inputs, for the overloads that take them (the last at [0]).
-    const double* lastInput() const { return &mInputs[1]; }
-    void shiftInputs(double x)
-    {
-        mInputs[0] = mInputs[1];
-        mInputs[1] = x;
-    }
     void forgetLastLag();
 
 private:
@@ -187,8 +178,9 @@ private:
     double mSampleRate = 0;
     // log2(5/3): a candidate's score grows by 5/3 for every doubling of its span.
     double mScoreExponent = 0.7369655941662062;
-    LowpassBiquad mFilter;  // its design; the state lives in mInputs and the history
-    double mInputs[2] = {}; // the last input sample but one, and the last
+    LowpassBiquad mFilter;  // its design; the state lives in mInput1, mInput2 and the history
+    double mInput1 = 0;     // the last input sample
+    double mInput2 = 0;     // the one before
     SampleHistory mHistory; // filtered samples
     double mGate = 0.001;   // linear
     std::uint64_t mGateBits = belowBits(0.001) << 1; // for |y| < gate on unsignedBits()
@@ -275,15 +267,14 @@ public:
 
     // One input sample; afterwards period() is the published period.
     [[gnu::always_inline]] inline void process(double x);
-    // The same on state held by the owner (see running()); inputs[0] and
-    // inputs[-1] are the last two inputs.
+    // The same on state held by the owner (see running()).
     //
     // With kDue false, for a sample whose time is before nextEvent() and one
     // of pushesBeforeTurn(r): its countdowns and publication need no look
     // unless it finds an estimate, and the history's push no test.
     // True when it found one (nextEvent() may then have changed).
     template <bool kDue = true>
-    [[gnu::always_inline]] inline bool process(Running& r, double x, const double* inputs);
+    [[gnu::always_inline]] inline bool process(Running& r, double x, double x1, double x2);
     // The earliest sample time at which a countdown ends or the candidate is
     // published, as long as no estimate arrives.
     std::int64_t nextEvent() const { return std::min(mNextTimed, mPublishAt); }
@@ -332,21 +323,22 @@ inline bool PeriodEstimator::analyse(double x)
 inline bool PeriodEstimator::analyseSample(double x)
 {
     Running r = running();
-    const bool found = analyseSample(r, x, lastInput());
-    shiftInputs(x);
+    const bool found = analyseSample(r, x, mInput1, mInput2);
+    mInput2 = mInput1;
+    mInput1 = x;
     resume(r);
     return found;
 }
 
 template <bool kMayTurn>
-inline bool PeriodEstimator::analyseSample(Running& r, double x, const double* inputs)
+inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, double x2)
 {
     // The filter's last two outputs are the newest two history samples; only
     // its inputs are kept apart. The newest is also the previous filtered
     // sample of the crossing checks.
     const double* last = r.newest;
     const double previous = last[0];
-    const double y = mFilter.outputAfter(x, inputs, last);
+    const double y = mFilter.outputFor(x, x1, x2, previous, last[-1]);
     r.newest = mHistory.pushAfter<kMayTurn>(r.newest, y);
     const std::int64_t now = ++r.now; // every crossing is now one sample older
 
@@ -376,12 +368,13 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, const double* i
 inline void PitchTracker::process(double x)
 {
     Running r = running();
-    process(r, x, lastInput());
-    shiftInputs(x);
+    const double x1 = input1();
+    process(r, x, x1, input2());
+    setInputs(x, x1);
     resume(r);
 }
 
-template <bool kDue> inline bool PitchTracker::process(Running& r, double x, const double* inputs)
+template <bool kDue> inline bool PitchTracker::process(Running& r, double x, double x1, double x2)
 {
     // The countdowns that end at the time analyse() gives this sample: the
     // candidate's hold, and the memory of the last span.
@@ -389,7 +382,7 @@ template <bool kDue> inline bool PitchTracker::process(Running& r, double x, con
     if (kDue && t >= mNextTimed) [[unlikely]]
         timedEvents(t);
 
-    const bool found = analyseSample<kDue>(r, x, inputs);
+    const bool found = analyseSample<kDue>(r, x, x1, x2);
     if (found)
     {
         if (estimate() > 0) follow(estimate());
