@@ -458,7 +458,7 @@ CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
             mAudioHistory.newestSlot(),
             mTrackNewest,
             mReadBack,
-            mPitchClass,
+            mPitchClass == kNoPitch ? kRunNoPitch : mPitchClass,
             mCorrection,
             mModulation,
             mVibratoLfo.phase(),
@@ -474,7 +474,7 @@ void CorrectionEngine::endClassicRun(const ClassicRun& r)
     mAudioHistory.setNewest(r.audio);
     mTrackNewest = r.track;
     mReadBack = r.readBack;
-    mPitchClass = r.pitchClass;
+    mPitchClass = std::isnan(r.pitchClass) ? kNoPitch : r.pitchClass;
     mCorrection = r.correction;
     mModulation = r.modulation;
     mVibratoLfo.setPhase(r.vibratoPhase);
