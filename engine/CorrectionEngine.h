@@ -244,7 +244,11 @@ private:
     void rebuildNoteMap();
     void publishHeldNotes();
     // Takes the kept range of the zone in mZoneIndex from the note map.
-    void updateKeptZone() { mKept = mNoteMap.keptZone(mZoneIndex); }
+    void updateKeptZone()
+    {
+        mKept = mNoteMap.keptZone(mZoneIndex);
+        mKeptDirectHigh = mKept.mMayWrap ? -std::numeric_limits<double>::infinity() : mKept.mHigh;
+    }
     // The pitch graph's values for this sample: pitch class p at the read
     // point (or kNoPitch) and the corrected one.
     void recordGraph(double p, double correction, double modulation, int64_t now);
@@ -395,6 +399,11 @@ private:
     int32_t mZoneIndex = -1;
     // The note map's kept range of zone mZoneIndex.
     NoteMap::KeptZone mKept = mNoteMap.keptZone(-1);
+    // mKept.mHigh when the kept zone's target never moves by an octave, else
+    // -infinity: the Classic sample's first test, whose target is then
+    // mKept.mTarget as it is (202.8 against 201.1 instructions per sample,
+    // the voice at 44.1 kHz).
+    double mKeptDirectHigh = -std::numeric_limits<double>::infinity();
     // The sample time at which the pitch graph next wants values: only the
     // first and the last sample of a column count.
     int64_t mGraphDueAt = 0;
@@ -596,14 +605,16 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     else
     {
         const double p = point.mPitchClass;
-        if (!(p > mKept.mHigh) && p >= mKept.mLow)
+        if (!(p > mKeptDirectHigh) && p >= mKept.mLow)
         {
             // Still in the zone used last (the note map's hysteresis), which
             // has a target: no look at the map. (mKept.contains(p), written
             // so that both bounds are compared in memory: 209.2 against
             // 208.4 instructions per sample, the voice at 44.1 kHz.)
-            pullTowards(r.correction, mKept.targetFor(p), p);
+            pullTowards(r.correction, mKept.mTarget, p);
         }
+        else if (mKept.contains(p)) [[unlikely]]
+            pullTowards(r.correction, mKept.targetFor(p), p);
         else
         {
             const double target = lookupTarget(p);
