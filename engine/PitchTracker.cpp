@@ -119,6 +119,7 @@ void PeriodEstimator::reset()
     mRisingCount = 0;
     mFallingCount = 0;
     mLastLoud = mNow;
+    mLoudSeenTo = mNow;
 }
 
 void PeriodEstimator::setMinFrequency(double hz)
@@ -135,8 +136,27 @@ void PeriodEstimator::setMaxFrequency(double hz)
 
 void PeriodEstimator::setGate(double dB)
 {
+    catchUpLoud(); // the samples so far count with the gate they came with
     mGate = std::pow(10.0, dB / 20);
     mGateBits = belowBits(mGate) << 1;
+}
+
+void PeriodEstimator::catchUpLoud()
+{
+    // The newest loud sample since mLoudSeenTo, back from the newest. Reads
+    // reach back size() - 1 samples; a longer stretch without a loud one
+    // keeps the old time, as far back as the present one: searches compare
+    // the quiet stretch with spans of at most lagCeiling() < size() - 1
+    // samples only, which it exceeds either way.
+    const std::int64_t reach = std::min(mNow - mLoudSeenTo, mHistory.size() - 1);
+    const double* p = mHistory.newest();
+    for (std::int64_t k = 0; k < reach; ++k)
+        if (!(unsignedBits(p[-k]) < mGateBits))
+        {
+            mLastLoud = mNow - k;
+            break;
+        }
+    mLoudSeenTo = mNow;
 }
 
 void PeriodEstimator::forgetLastLag()

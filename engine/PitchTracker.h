@@ -109,9 +109,8 @@ public:
     {
         double* newest;   // the history's newest slot
         std::int64_t now; // the sample clock
-        std::int64_t lastLoud;
     };
-    Running running() { return {mHistory.newestSlot(), mNow, mLastLoud}; }
+    Running running() { return {mHistory.newestSlot(), mNow}; }
     // The samples the overloads that take r can analyse before the
     // history's ring turns: their pushes may skip the test for it.
     std::int64_t pushesBeforeTurn(const Running& r) const
@@ -122,7 +121,6 @@ public:
     {
         mHistory.setNewest(r.newest);
         mNow = r.now;
-        mLastLoud = r.lastLoud;
     }
     // The last input sample and the one before.
     double input1() const { return mInput1; }
@@ -143,6 +141,8 @@ protected:
     [[gnu::always_inline]] inline bool analyseSample(Running& r, double x, double x1, double x2);
     std::int64_t lastLagExpiry() const { return mLastLagExpiry; }
     void forgetLastLag();
+    // Brings mLastLoud up to the present.
+    void catchUpLoud();
 
 private:
     // The search at a crossing of one direction; times[k] is the sample time
@@ -210,8 +210,13 @@ private:
     std::int64_t mBurstEnd = 0;    // the lists are emptied at samples up to this time
     std::int64_t mLastSearch = 0;  // time of the last search (or reset)
     // The last filtered sample outside the gate: mNow - mLastLoud is the
-    // number of consecutive samples inside it.
+    // number of consecutive samples inside it. Only a search reads it, so
+    // it is brought up to date there, from the history (catchUpLoud()),
+    // instead of a test at every sample (201.1 against 197.6 instructions per
+    // sample, the correction engine on the voice at 44.1 kHz): as of the
+    // sample time mLoudSeenTo.
     std::int64_t mLastLoud = 0;
+    std::int64_t mLoudSeenTo = 0;
     Search mSearch = Search::kAuto;
     // The largest magnitude (its bits) of the filtered samples of each whole
     // block of 32 sample times, in a ring that covers the reach of a search
@@ -340,9 +345,7 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, doub
     const double previous = last[0];
     const double y = mFilter.outputFor(x, x1, x2, previous, last[-1]);
     r.newest = mHistory.pushAfter<kMayTurn>(r.newest, y);
-    const std::int64_t now = ++r.now; // every crossing is now one sample older
-
-    if (!(unsignedBits(y) < mGateBits)) r.lastLoud = now;
+    ++r.now; // every crossing is now one sample older
 
     // A search reads the clock, the history and the gate's count from the
     // members.
@@ -355,11 +358,13 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, doub
     if (y > 0 && previous <= 0)
     {
         resume(r);
+        catchUpLoud();
         found = searchPeriod(mRising, mRisingCount);
     }
     else if (y < 0 && previous >= 0)
     {
         resume(r);
+        catchUpLoud();
         found = searchPeriod(mFalling, mFallingCount);
     }
     return found;
