@@ -288,9 +288,9 @@ private:
         double step = 1 - exp2Polynomial(s);
         if (!(step >= -1.0)) [[unlikely]]
             step = -1.0;
-        else if (step > 1.0) [[unlikely]]
-            step = 1.0;
-        return step;
+        // (The upper bound as one minimum into step: 197.6 against 195.6
+        // instructions per sample, the voice at 44.1 kHz.)
+        return step < 1.0 ? step : 1.0;
     }
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
