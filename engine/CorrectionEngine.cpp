@@ -402,6 +402,7 @@ void CorrectionEngine::midiEvent(uint8_t status, uint8_t data1, uint8_t data2)
 
 inline int64_t CorrectionEngine::dueAt(const ClassicRun& r) const
 {
+    if (mShifter.fading()) return r.tracker.now + 1;
     const int64_t pushes =
         std::min({mTracker.pushesBeforeTurn(r.tracker), mAudioHistory.pushesBeforeTurn(r.audio),
                   static_cast<int64_t>(mTrackWrapAt - r.track - 1)});

@@ -628,8 +628,12 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     }
 
     const double step = driftStep(r.correction, r.modulation);
-    const double y = mShifter.render(r.readDelay, r.audio, step);
-    mShifter.adjustDelay(r.readDelay, r.audio, readPeriod, step, y);
+    // While a fade runs, every sample is due (see dueAt()), so that the
+    // others need no look at it (195.6 against 194.7 instructions per sample,
+    // the voice at 44.1 kHz).
+    const double y = mShifter.render<kDue>(r.readDelay, r.audio, step);
+    if (mShifter.adjustDelay(r.readDelay, r.audio, readPeriod, step, y) && !kDue)
+        r.stopAt = now + 1;
     return y;
 }
 

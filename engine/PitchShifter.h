@@ -38,6 +38,9 @@ public:
     // The same for an owner that holds the read delay and the history's
     // newest slot in locals over a block of samples (see
     // CorrectionEngine::process), so that they stay in registers.
+    // Without kMayFade, for a caller that knows that no fade runs (fading()
+    // false).
+    template <bool kMayFade = true>
     [[gnu::always_inline]] double render(double& delay, const double* newest, double step)
     {
         const double d = delay + step;
@@ -64,7 +67,7 @@ public:
         }
         const double* p = newest + back;
         double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
-        if (mFading) [[unlikely]]
+        if (kMayFade && mFading) [[unlikely]]
         {
             // The voice being faded out moves at the same rate as the main one.
             mFadeDelay += step;
@@ -81,8 +84,9 @@ public:
     {
         adjustDelay(mReadDelay, mAudio.newest(), period, step, y);
     }
-    // The same on the owner's locals (see render()).
-    [[gnu::always_inline]] void adjustDelay(double& delay, const double* newest, double period,
+    // The same on the owner's locals (see render()); true when it started
+    // a fade.
+    [[gnu::always_inline]] bool adjustDelay(double& delay, const double* newest, double period,
                                             double step, double y)
     {
         const double d = delay;
@@ -95,14 +99,16 @@ public:
             // The read point has come too close to the newest input.
             startFade(d);
             delay = period > 0 ? d + period : mNominalDelay;
+            return true;
         }
         else if (d >= mHighLimit)
         {
             // The read point is near the oldest history.
             startFade(d);
             delay = period > 0 ? d - period : mNominalDelay;
+            return true;
         }
-        else if (period > 0)
+        if (period > 0)
         {
             // Splice early, while there is room to wait for a seamless place.
             if (period != mThresholdPeriod) [[unlikely]]
@@ -116,6 +122,7 @@ public:
                 if (d > mDownThreshold) trySplice(delay, newest, -period, y);
             }
         }
+        return false;
     }
     // Moves the read point by jump samples (positive = further back) if the
     // waveform there continues y seamlessly; true when it did. Most attempts
@@ -143,6 +150,7 @@ public:
     double fadeDelay() const { return mFadeDelay; }
     double fadeGain() const { return mFadeGain; }
     double fadeStep() const { return mFadeStep; }
+    bool fading() const { return mFading; }
 
     // The bisection halves an interval of two samples. Fifty halvings reach
     // the spacing of doubles at any delay the history can hold; after that
