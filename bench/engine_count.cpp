@@ -6,7 +6,8 @@
 //            --callgrind-out-file=engine.out bench/engine_count voice 44100
 //
 // (one command line; voice, silence or noise, the worst case: white noise
-// with narrow limits, 80 ... 800 Hz; any rate)
+// with narrow limits, 80 ... 800 Hz; any rate; a third argument "precise"
+// counts the Precise detection)
 //
 // The instructions collected divided by the sample count this prints are the
 // engine's instructions per sample. Same set-up as engine_bench.
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
         s.minFrequency = 80;
         s.maxFrequency = 800;
     }
+    if (argc > 3 && std::strcmp(argv[3], "precise") == 0)
+        s.detection = Kovra::DetectionMode::Precise;
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
