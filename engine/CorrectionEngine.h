@@ -269,9 +269,7 @@ private:
     // out: the sum is then the bend alone, worked out when the bend changes.
     [[gnu::always_inline]] void stepModulation(double& modulation, double vibratoPhase) const
     {
-        // (Vibrato is the rarer case: laid out so, 207.0 against 205.3
-        // instructions per sample, the voice at 44.1 kHz.)
-        const double target = __builtin_expect(mVibratoOn, false)
+        const double target = mVibratoOn
                                   ? SineLfo::sineAt(vibratoPhase) * mModWheel * mVibratoDepth +
                                         mPitchBend * mBendRange
                                   : mBendOnly;
