@@ -244,11 +244,7 @@ private:
     void rebuildNoteMap();
     void publishHeldNotes();
     // Takes the kept range of the zone in mZoneIndex from the note map.
-    void updateKeptZone()
-    {
-        mKept = mNoteMap.keptZone(mZoneIndex);
-        mKeptDirectHigh = mKept.mMayWrap ? -std::numeric_limits<double>::infinity() : mKept.mHigh;
-    }
+    void updateKeptZone() { mKept = mNoteMap.keptZone(mZoneIndex); }
     // The pitch graph's values for this sample: pitch class p at the read
     // point (or kNoPitch) and the corrected one.
     void recordGraph(double p, double correction, double modulation, int64_t now);
@@ -414,11 +410,6 @@ private:
     int32_t mZoneIndex = -1;
     // The note map's kept range of zone mZoneIndex.
     NoteMap::KeptZone mKept = mNoteMap.keptZone(-1);
-    // mKept.mHigh when the kept zone's target never moves by an octave, else
-    // -infinity: the Classic sample's first test, whose target is then
-    // mKept.mTarget as it is (202.8 against 201.1 instructions per sample,
-    // the voice at 44.1 kHz).
-    double mKeptDirectHigh = -std::numeric_limits<double>::infinity();
     // The sample time at which the pitch graph next wants values: only the
     // first and the last sample of a column count.
     int64_t mGraphDueAt = 0;
@@ -576,9 +567,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     // instead measured 30.0 against 19.3 ns per sample, best of six
     // alternating runs, the voice at 44.1 kHz.)
     const double delay = r.readDelay;
-    // (delay < mReadAtHigh, written so that the bound is compared in
-    // memory: 210.2 against 209.2 instructions per sample.)
-    if (!(delay >= mReadAtLow && !(delay >= mReadAtHigh))) [[unlikely]]
+    if (!(delay >= mReadAtLow && delay < mReadAtHigh)) [[unlikely]]
     {
         auto rounded = static_cast<int64_t>(delay);
         if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
@@ -618,16 +607,12 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     else
     {
         const double p = point.mPitchClass;
-        if (!(p > mKeptDirectHigh) && p >= mKept.mLow)
+        if (mKept.contains(p))
         {
             // Still in the zone used last (the note map's hysteresis), which
-            // has a target: no look at the map. (mKept.contains(p), written
-            // so that both bounds are compared in memory: 209.2 against
-            // 208.4 instructions per sample, the voice at 44.1 kHz.)
-            pullTowards(r.correction, mKept.mTarget, p);
-        }
-        else if (mKept.contains(p)) [[unlikely]]
+            // has a target: no look at the map.
             pullTowards(r.correction, mKept.targetFor(p), p);
+        }
         else
         {
             const double target = lookupTarget(p);

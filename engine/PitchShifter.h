@@ -90,11 +90,7 @@ public:
                                             double step, double y)
     {
         const double d = delay;
-        // (d <= mLowLimit and d < mUpThreshold below, for the finite delays
-        // the engine keeps, written so that the bounds are compared in
-        // memory: 208.4 against 207.0 instructions per sample, the voice at
-        // 44.1 kHz.)
-        if (!(d > mLowLimit))
+        if (d <= mLowLimit)
         {
             // The read point has come too close to the newest input.
             startFade(d);
@@ -115,7 +111,7 @@ public:
                 updateSpliceThresholds(period);
             if (step < 0)
             {
-                if (!(d >= mUpThreshold)) trySplice(delay, newest, period, y);
+                if (d < mUpThreshold) trySplice(delay, newest, period, y);
             }
             else if (step > 0)
             {
