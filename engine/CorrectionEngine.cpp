@@ -474,16 +474,16 @@ void CorrectionEngine::catchUpSoundBefore(const double* newest, int64_t now)
 
 CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
 {
-    return {mTracker.running(),
-            mAudioHistory.newestSlot(),
-            mTrackNewest,
-            mReadBack,
-            mPitchClass == kNoPitch ? kRunNoPitch : mPitchClass,
-            mCorrection,
-            mModulation,
-            mVibratoLfo.phase(),
-            mShifter.readDelay(),
-            0};
+    return {.tracker = mTracker.running(),
+            .audio = mAudioHistory.newestSlot(),
+            .track = mTrackNewest,
+            .readBack = mReadBack,
+            .pitchClass = mPitchClass,
+            .correction = mCorrection,
+            .modulation = mModulation,
+            .vibratoPhase = mVibratoLfo.phase(),
+            .readDelay = mShifter.readDelay(),
+            .stopAt = 0};
 }
 
 void CorrectionEngine::endClassicRun(const ClassicRun& r)
@@ -493,7 +493,7 @@ void CorrectionEngine::endClassicRun(const ClassicRun& r)
     mAudioHistory.setNewest(r.audio);
     mTrackNewest = r.track;
     mReadBack = r.readBack;
-    mPitchClass = std::isnan(r.pitchClass) ? kNoPitch : r.pitchClass;
+    mPitchClass = r.pitchClass;
     mCorrection = r.correction;
     mModulation = r.modulation;
     mVibratoLfo.setPhase(r.vibratoPhase);

@@ -47,7 +47,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 namespace Kovra
@@ -315,7 +314,7 @@ private:
         double* audio;           // mAudioHistory's newest slot
         TrackPoint* track;       // the newest track point
         std::ptrdiff_t readBack; // mReadBack
-        double pitchClass;       // mPitchClass, but kRunNoPitch for kNoPitch
+        double pitchClass;       // mPitchClass
         double correction;       // mCorrection
         double modulation;       // mModulation
         double vibratoPhase;     // mVibratoLfo's phase
@@ -324,11 +323,6 @@ private:
     };
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
-    // The loop's no pitch: a NaN fails the smoothing's tests of the
-    // distance, which then need no test of their own for it (205.3 against
-    // 202.8 instructions per sample, the voice at 44.1 kHz). No pitch is never
-    // read back from the track: it comes with a period of 0.
-    static constexpr double kRunNoPitch = std::numeric_limits<double>::quiet_NaN();
     [[gnu::always_inline]] inline void updatePitchClass(double& pitchClass, double period);
     // Like SampleHistory::pushAfter().
     template <bool kMayTurn>
@@ -457,7 +451,7 @@ inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period
 {
     if (period <= 0)
     {
-        pitchClass = kRunNoPitch;
+        pitchClass = kNoPitch;
         return;
     }
     double raw;
@@ -471,26 +465,12 @@ inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period
         mLastPeriod = period;
         mLastPitchClass = raw;
     }
-    // Smooth along the shorter way round the circle of pitch classes. Both
-    // lie in [0, 12]; less than 5.9 apart (rounded), they are less than 6
-    // apart, so the shorter way is the direct one, and the step lands
-    // between them, never below 0: two tests of the difference the step
-    // needs anyway instead of three on pitchClass +- 6 and the step (217.7
-    // against 214.2 instructions per sample, the voice at 44.1 kHz). No
-    // pitch (NaN, see ClassicRun) fails them too.
-    const double apart = raw - pitchClass;
-    if (apart < 5.9 && apart > -5.9) [[likely]]
-    {
-        pitchClass += apart * mPitchSmoothCoef;
-        if (pitchClass >= 12) [[unlikely]]
-            pitchClass -= 12;
-        return;
-    }
-    if (std::isnan(pitchClass))
+    if (pitchClass == kNoPitch)
     {
         pitchClass = raw;
         return;
     }
+    // Smooth along the shorter way round the circle of pitch classes.
     if (raw < pitchClass - 6) [[unlikely]]
         raw += 12;
     else if (raw > pitchClass + 6) [[unlikely]]
