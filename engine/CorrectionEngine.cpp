@@ -139,7 +139,6 @@ void CorrectionEngine::reset()
     mCorrection = 0;
     mPitchClass = kNoPitch;
     mLastSound = 0;
-    mSoundSeenTo = 0;
     mZoneIndex = -1;
     updateKeptZone();
     mPitchBend = 0;
@@ -452,24 +451,6 @@ void CorrectionEngine::process(const double* in, double* out, int frames)
     }
     endClassicRun(r);
     mOutput = y;
-}
-
-void CorrectionEngine::catchUpSoundBefore(const double* newest, int64_t now)
-{
-    // The newest sound since mSoundSeenTo, back from the newest sample. The
-    // history reaches back size() - 1 samples, more than any delay: a longer
-    // stretch without sound keeps the old time, and the silence outlasts
-    // the delay line either way. The Precise detection keeps mLastSound
-    // every sample (and either sets it at a return to rest): the later
-    // time wins.
-    const int64_t reach = std::min(now - mSoundSeenTo, mAudioHistory.size() - 1);
-    for (int64_t k = 1; k < reach; ++k)
-        if (!(unsignedBits(newest[-k]) < belowBits(kSilenceLevel) << 1))
-        {
-            mLastSound = std::max(mLastSound, now - k);
-            break;
-        }
-    mSoundSeenTo = now;
 }
 
 CorrectionEngine::ClassicRun CorrectionEngine::classicRun()

@@ -285,19 +285,6 @@ private:
         // instructions per sample, the voice at 44.1 kHz.)
         return step < 1.0 ? step : 1.0;
     }
-    // Brings mLastSound up to the time now, whose sample is newest[0]: a
-    // sound now inline, the look further back out of line.
-    [[gnu::always_inline]] void catchUpSound(const double* newest, int64_t now)
-    {
-        if (!(unsignedBits(newest[0]) < belowBits(kSilenceLevel) << 1))
-        {
-            mLastSound = now;
-            mSoundSeenTo = now;
-        }
-        else
-            catchUpSoundBefore(newest, now);
-    }
-    void catchUpSoundBefore(const double* newest, int64_t now);
     void announceRequest();
     // Takes the newest settings record, bypass and graph requests.
     void adoptRequests();
@@ -392,12 +379,7 @@ private:
     NoteMap mNoteMap;
     // The last sample at or above the silence level, on the tracker's sample
     // clock (samples since the reset): the silence lasts now - mLastSound.
-    // The Classic loop reads it only without pitch at the read point, so it
-    // brings it up to date there from the input history (catchUpSound()),
-    // instead of a test at every sample (194.7 against 193.6 instructions per
-    // sample, the voice at 44.1 kHz): as of the time mSoundSeenTo.
     int64_t mLastSound = 0;
-    int64_t mSoundSeenTo = 0;
     double mThreshold = 0; // semitones
     bool mBypass = false;
     double mNoPitchUpTo = 0; // periods up to this count as no pitch: 0, or +infinity in bypass
@@ -536,6 +518,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     r.track = pushTrack<kDue>(r.track, {period, r.pitchClass});
 
     const int64_t now = r.tracker.now; // this sample's time
+    if (!(magnitude < belowBits(kSilenceLevel) << 1)) mLastSound = now;
     r.vibratoPhase = mVibratoLfo.advanced(r.vibratoPhase);
 
     // Decisions follow the sample at the read point, the one being played:
@@ -563,8 +546,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     if (readPeriod <= mNoPitchUpTo)
     {
         const double nominal = mShifter.nominalDelay();
-        if (delay != nominal && (catchUpSound(r.audio, now),
-                                 static_cast<double>(now - mLastSound) >= std::max(nominal, delay)))
+        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
         {
             // The whole delay line holds silence: return to rest unheard.
             r.readDelay = nominal;

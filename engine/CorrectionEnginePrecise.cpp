@@ -27,9 +27,6 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
     // each detection's own state starts afresh.
     if (mode == DetectionMode::Precise)
     {
-        // The Precise detection reads the time of the last sound every
-        // sample; the Classic one keeps it only where it needs it.
-        catchUpSound(mAudioHistory.newest(), mTracker.now());
         mPreciseTrack.reset();
         mPreciseShifter.setReadDelay(mShifter.readDelay());
     }
