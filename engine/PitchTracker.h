@@ -349,11 +349,6 @@ inline bool PeriodEstimator::analyseSample(Running& r, double x, double x1, doub
 
     // A search reads the clock, the history and the gate's count from the
     // members.
-    // Without a sign change (or a zero) the product is positive: one test
-    // for most samples instead of two or three (212.2 against 211.2
-    // instructions per sample, the voice at 44.1 kHz).
-    if (!(y * previous <= 0)) [[likely]]
-        return false;
     bool found = false;
     if (y > 0 && previous <= 0)
     {
