@@ -501,8 +501,8 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     // A non-finite sample would poison the tracker's filter and the
     // histories for good; it costs one sample of silence instead. The
     // magnitude's bits serve the silence check below as well.
-    uint64_t magnitude = unsignedBits(x);
-    if (!(magnitude < kInfinityBits << 1)) [[unlikely]]
+    uint64_t magnitude = magnitudeBits(x);
+    if (!(magnitude < kInfinityBits)) [[unlikely]]
     {
         x = 0;
         magnitude = 0;
@@ -518,7 +518,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     r.track = pushTrack<kDue>(r.track, {period, r.pitchClass});
 
     const int64_t now = r.tracker.now; // this sample's time
-    if (!(magnitude < belowBits(kSilenceLevel) << 1)) mLastSound = now;
+    if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
     r.vibratoPhase = mVibratoLfo.advanced(r.vibratoPhase);
 
     // Decisions follow the sample at the read point, the one being played:

@@ -35,13 +35,6 @@ inline std::uint64_t belowBits(double limit)
     if (!(limit >= 0)) return 0; // NaN, or nothing is below a negative limit
     return std::bit_cast<std::uint64_t>(limit);
 }
-// The same comparison with both sides doubled: the bits shifted up by one,
-// which drops the sign without a mask (one register less in a tight loop).
-// unsignedBits(x) < belowBits(limit) << 1 is |x| < limit.
-inline std::uint64_t unsignedBits(double x)
-{
-    return std::bit_cast<std::uint64_t>(x) << 1;
-}
 
 // 4-point, third-order Hermite interpolation (Catmull-Rom form) between y0
 // (f = 0) and y1 (f = 1); ym1 and y2 are the outer neighbours.

@@ -62,7 +62,7 @@ void PeriodEstimator::setSampleRate(double fs)
     mFilter.setSampleRate(fs);
     mFilter.setLowpass(3300, kFilterQ);
     mGate = 0.001;
-    mGateBits = belowBits(mGate) << 1;
+    mGateBits = belowBits(mGate);
     mMinLag = roundHalfUp(2 * fs / kHighestFrequency);
     mMaxLag = roundHalfUp(2 * fs / kLowestFrequency);
     mBurstWindow = static_cast<std::int64_t>(fs * 7 / 2400);
@@ -138,7 +138,7 @@ void PeriodEstimator::setGate(double dB)
 {
     catchUpLoud(); // the samples so far count with the gate they came with
     mGate = std::pow(10.0, dB / 20);
-    mGateBits = belowBits(mGate) << 1;
+    mGateBits = belowBits(mGate);
 }
 
 void PeriodEstimator::catchUpLoud()
@@ -151,7 +151,7 @@ void PeriodEstimator::catchUpLoud()
     const std::int64_t reach = std::min(mNow - mLoudSeenTo, mHistory.size() - 1);
     const double* p = mHistory.newest();
     for (std::int64_t k = 0; k < reach; ++k)
-        if (!(unsignedBits(p[-k]) < mGateBits))
+        if (!(magnitudeBits(p[-k]) < mGateBits))
         {
             mLastLoud = mNow - k;
             break;

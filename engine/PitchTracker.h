@@ -183,7 +183,7 @@ private:
     double mInput2 = 0;     // the one before
     SampleHistory mHistory; // filtered samples
     double mGate = 0.001;   // linear
-    std::uint64_t mGateBits = belowBits(0.001) << 1; // for |y| < gate on unsignedBits()
+    std::uint64_t mGateBits = belowBits(0.001); // for |y| < gate on bit patterns
     std::int64_t mMinLag = 0;
     std::int64_t mMaxLag = 0;
     std::int64_t mLagCeiling = 0;
