@@ -51,21 +51,17 @@ public:
         // that only the fraction waits for the new delay. (Without it the
         // engine measured 1.5 to 6 % slower in alternating runs: 20.8
         // against 20.5 ns per sample, best of eight, the voice at 44.1 kHz.)
-        // (The step back is a member of its own, so that the reads index
-        // the newest slot with it directly: 214.2 against 212.2
-        // instructions per sample, the voice at 44.1 kHz.)
         double whole = mReadWholeValue;
-        std::int64_t back = mReadBack;
+        const double* p = newest - mReadWhole;
+        opaque(p);
         opaque(whole);
         if (static_cast<std::int64_t>(d) != mReadWhole) [[unlikely]]
         {
             mReadWhole = static_cast<std::int64_t>(d);
             mReadWholeValue = static_cast<double>(mReadWhole);
-            mReadBack = -mReadWhole;
             whole = mReadWholeValue;
-            back = mReadBack;
+            p = newest - mReadWhole;
         }
-        const double* p = newest + back;
         double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
         if (kMayFade && mFading) [[unlikely]]
         {
@@ -187,7 +183,6 @@ private:
     double mFadeStep = 0;
     std::int64_t mReadWhole = 0; // trunc(readDelay) as of the last render
     double mReadWholeValue = 0;  // the same as a double
-    std::int64_t mReadBack = 0;  // -mReadWhole
     bool mFading = false;        // fadeGain > 0
     double mThresholdPeriod = 0; // the period the splice thresholds belong to
     double mUpThreshold = 0;
