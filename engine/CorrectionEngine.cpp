@@ -103,7 +103,7 @@ void CorrectionEngine::configureRate(double fs)
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
-    mReadBack = 0;
+    mReadAt = 0;
     mReadAtLow = mReadAtHigh = 0; // worked out at the first sample
 
     // Bypass and the graph follow what the host and the editor last asked
@@ -127,7 +127,7 @@ void CorrectionEngine::reset()
     if (mTrack) std::fill_n(mTrack.get(), 2 * mTrackSize + 1, TrackPoint{0, 0});
     mTrackNewest = mTrack.get() + mTrackSize;
     mTrackWrapAt = mTrack.get() + 2 * mTrackSize;
-    mTrackFirstCopy = -mTrackSize * static_cast<std::ptrdiff_t>(sizeof(TrackPoint));
+    mTrackFirstCopy = -mTrackSize;
     mGraph.clear();
     mTracker.reset();
     mVibratoLfo.reset();
@@ -458,7 +458,7 @@ CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
     return {.tracker = mTracker.running(),
             .audio = mAudioHistory.newestSlot(),
             .track = mTrackNewest,
-            .readBack = mReadBack,
+            .readAt = mReadAt,
             .pitchClass = mPitchClass,
             .correction = mCorrection,
             .modulation = mModulation,
@@ -473,7 +473,7 @@ void CorrectionEngine::endClassicRun(const ClassicRun& r)
     mTracker.setInputs(r.audio[0], r.audio[-1]);
     mAudioHistory.setNewest(r.audio);
     mTrackNewest = r.track;
-    mReadBack = r.readBack;
+    mReadAt = r.readAt;
     mPitchClass = r.pitchClass;
     mCorrection = r.correction;
     mModulation = r.modulation;

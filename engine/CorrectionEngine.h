@@ -298,15 +298,15 @@ private:
     struct ClassicRun
     {
         PitchTracker::Running tracker;
-        double* audio;           // mAudioHistory's newest slot
-        TrackPoint* track;       // the newest track point
-        std::ptrdiff_t readBack; // mReadBack
-        double pitchClass;       // mPitchClass
-        double correction;       // mCorrection
-        double modulation;       // mModulation
-        double vibratoPhase;     // mVibratoLfo's phase
-        double readDelay;        // mShifter's
-        int64_t stopAt;          // the loop of samples before nextDue() ends at this time
+        double* audio;       // mAudioHistory's newest slot
+        TrackPoint* track;   // the newest track point
+        int64_t readAt;      // mReadAt
+        double pitchClass;   // mPitchClass
+        double correction;   // mCorrection
+        double modulation;   // mModulation
+        double vibratoPhase; // mVibratoLfo's phase
+        double readDelay;    // mShifter's
+        int64_t stopAt;      // the loop of samples before nextDue() ends at this time
     };
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
@@ -350,13 +350,9 @@ private:
     int64_t mTrackSize = 0;               // slots
     TrackPoint* mTrackNewest = nullptr;   // second copy of the newest point
     TrackPoint* mTrackWrapAt = nullptr;   // mTrack + 2 * mTrackSize: back to the first slot
-    // Bytes from a point's second copy to its first: -mTrackSize points.
-    std::ptrdiff_t mTrackFirstCopy = 0;
-    // The read delay rounded, as of the last sample, as the bytes from the
-    // newest track point back to the one there (0 or less), and the delays
-    // that round to it: [low, high).
-    std::ptrdiff_t mReadBack = 0;
-    double mReadAtLow = 0;
+    int64_t mTrackFirstCopy = 0;          // -mTrackSize: a point's first copy from its second
+    int64_t mReadAt = 0;                  // the read delay rounded, as of the last sample
+    double mReadAtLow = 0;                // the delays that round to mReadAt: [low, high)
     double mReadAtHigh = 0;
     PitchHistory mGraph;
     PitchTracker mTracker;
@@ -471,16 +467,6 @@ inline double CorrectionEngine::lookupTarget(double p)
     return target;
 }
 
-namespace detail
-{
-// p moved by a number of bytes: ring offsets kept in bytes fold into the
-// addressing of the access.
-template <typename T> inline T* byteOffset(T* p, std::ptrdiff_t bytes)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(p) + bytes);
-}
-} // namespace detail
-
 template <bool kMayTurn>
 inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* newest,
                                                                  const TrackPoint& point)
@@ -492,7 +478,7 @@ inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* new
         n -= mTrackSize; // the second copy of the first slot
     }
     *n = point;
-    *detail::byteOffset(n, mTrackFirstCopy) = point;
+    n[mTrackFirstCopy] = point;
     return n;
 }
 
@@ -534,11 +520,11 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     {
         auto rounded = static_cast<int64_t>(delay);
         if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
-        r.readBack = -rounded * static_cast<std::ptrdiff_t>(sizeof(TrackPoint));
+        r.readAt = rounded;
         mReadAtLow = static_cast<double>(rounded) - 0.5;
         mReadAtHigh = static_cast<double>(rounded) + 0.5;
     }
-    const TrackPoint point = *detail::byteOffset(r.track, r.readBack);
+    const TrackPoint point = r.track[-r.readAt];
     const double readPeriod = point.mPeriod;
 
     // No pitch at the read point, or bypass (the published period is always
