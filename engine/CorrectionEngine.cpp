@@ -459,7 +459,7 @@ CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
             .audio = mAudioHistory.newestSlot(),
             .track = mTrackNewest,
             .readAt = mReadAt,
-            .pitchClass = mPitchClass,
+            .pitchClass = mPitchClass == kNoPitch ? kRunNoPitch : mPitchClass,
             .correction = mCorrection,
             .modulation = mModulation,
             .vibratoPhase = mVibratoLfo.phase(),
@@ -474,7 +474,7 @@ void CorrectionEngine::endClassicRun(const ClassicRun& r)
     mAudioHistory.setNewest(r.audio);
     mTrackNewest = r.track;
     mReadAt = r.readAt;
-    mPitchClass = r.pitchClass;
+    mPitchClass = std::isnan(r.pitchClass) ? kNoPitch : r.pitchClass;
     mCorrection = r.correction;
     mModulation = r.modulation;
     mVibratoLfo.setPhase(r.vibratoPhase);

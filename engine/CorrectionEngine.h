@@ -47,6 +47,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace Kovra
@@ -301,7 +302,7 @@ private:
         double* audio;       // mAudioHistory's newest slot
         TrackPoint* track;   // the newest track point
         int64_t readAt;      // mReadAt
-        double pitchClass;   // mPitchClass
+        double pitchClass;   // mPitchClass, but kRunNoPitch for kNoPitch
         double correction;   // mCorrection
         double modulation;   // mModulation
         double vibratoPhase; // mVibratoLfo's phase
@@ -310,6 +311,10 @@ private:
     };
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
+    // The loop's no pitch: a NaN fails the smoothing's test of the distance
+    // (see updatePitchClass()), which then needs no test of its own for it.
+    // No pitch is never read back from the track: it comes with a period of 0.
+    static constexpr double kRunNoPitch = std::numeric_limits<double>::quiet_NaN();
     [[gnu::always_inline]] inline void updatePitchClass(double& pitchClass, double period);
     // Like SampleHistory::pushAfter().
     template <bool kMayTurn>
@@ -429,7 +434,7 @@ inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period
 {
     if (period <= 0)
     {
-        pitchClass = kNoPitch;
+        pitchClass = kRunNoPitch;
         return;
     }
     double raw;
@@ -443,12 +448,27 @@ inline void CorrectionEngine::updatePitchClass(double& pitchClass, double period
         mLastPeriod = period;
         mLastPitchClass = raw;
     }
-    if (pitchClass == kNoPitch)
+    // Smooth along the shorter way round the circle of pitch classes. Both
+    // lie in [0, 12]; less than 5.9 apart (rounded), they are less than 6
+    // apart, so the shorter way is the direct one, and the step lands
+    // between them, never below 0: two tests of the difference the step
+    // needs anyway instead of three on pitchClass +- 6 and the step. No
+    // pitch (NaN, see ClassicRun) fails them too.
+    // (With the NaN: 214.1 against 221.1 instructions, 12.51 against 12.74
+    // ns per sample, medians of ten alternating runs, the voice at 44.1 kHz.)
+    const double apart = raw - pitchClass;
+    if (apart < 5.9 && apart > -5.9) [[likely]]
+    {
+        pitchClass += apart * mPitchSmoothCoef;
+        if (pitchClass >= 12) [[unlikely]]
+            pitchClass -= 12;
+        return;
+    }
+    if (std::isnan(pitchClass))
     {
         pitchClass = raw;
         return;
     }
-    // Smooth along the shorter way round the circle of pitch classes.
     if (raw < pitchClass - 6) [[unlikely]]
         raw += 12;
     else if (raw > pitchClass + 6) [[unlikely]]
