@@ -282,7 +282,7 @@ private:
         double step = 1 - exp2Polynomial(s);
         if (!(step >= -1.0)) [[unlikely]]
             step = -1.0;
-        // (The upper bound as one minimum into step: 197.6 against 195.6
+        // (The upper bound as one minimum into step: 216.1 against 214.1
         // instructions per sample, the voice at 44.1 kHz.)
         return step < 1.0 ? step : 1.0;
     }
@@ -595,7 +595,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
 
     const double step = driftStep(r.correction, r.modulation);
     // While a fade runs, every sample is due (see dueAt()), so that the
-    // others need no look at it (195.6 against 194.7 instructions per sample,
+    // others need no look at it (216.1 against 214.1 instructions per sample,
     // the voice at 44.1 kHz).
     const double y = mShifter.render<kDue>(r.readDelay, r.audio, step);
     if (mShifter.adjustDelay(r.readDelay, r.audio, readPeriod, step, y) && !kDue)

@@ -212,7 +212,7 @@ private:
     // The last filtered sample outside the gate: mNow - mLastLoud is the
     // number of consecutive samples inside it. Only a search reads it, so
     // it is brought up to date there, from the history (catchUpLoud()),
-    // instead of a test at every sample (201.1 against 197.6 instructions per
+    // instead of a test at every sample (217.5 against 214.1 instructions per
     // sample, the correction engine on the voice at 44.1 kHz): as of the
     // sample time mLoudSeenTo.
     std::int64_t mLastLoud = 0;
