@@ -68,7 +68,7 @@ void CorrectionEngine::setSampleRate(double fs)
     if (slots > mTrackSize)
     {
         mTrack.reset();
-        mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(2 * slots + 1));
+        mTrack = std::make_unique<TrackPoint[]>(static_cast<std::size_t>(slots));
         mTrackSize = slots;
     }
     mTracker.setSampleRate(fs);
@@ -85,8 +85,7 @@ void CorrectionEngine::adoptRateOf(CorrectionEngine& prepared, bool keepSettings
     std::swap(mTrack, prepared.mTrack);
     std::swap(mTrackSize, prepared.mTrackSize);
     std::swap(mTrackNewest, prepared.mTrackNewest);
-    std::swap(mTrackWrapAt, prepared.mTrackWrapAt);
-    std::swap(mTrackFirstCopy, prepared.mTrackFirstCopy);
+    std::swap(mTrackEnd, prepared.mTrackEnd);
     std::swap(mTracker, prepared.mTracker);
     std::swap(mPreciseTrack, prepared.mPreciseTrack);
     configureRate(prepared.mSampleRate);
@@ -124,10 +123,9 @@ void CorrectionEngine::configureRate(double fs)
 void CorrectionEngine::reset()
 {
     mAudioHistory.clear();
-    if (mTrack) std::fill_n(mTrack.get(), 2 * mTrackSize + 1, TrackPoint{0, 0});
-    mTrackNewest = mTrack.get() + mTrackSize;
-    mTrackWrapAt = mTrack.get() + 2 * mTrackSize;
-    mTrackFirstCopy = -mTrackSize;
+    if (mTrack) std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+    mTrackNewest = mTrack.get();
+    mTrackEnd = mTrack.get() + mTrackSize;
     mGraph.clear();
     mTracker.reset();
     mVibratoLfo.reset();
@@ -405,7 +403,8 @@ inline int64_t CorrectionEngine::dueAt(const ClassicRun& r) const
     if (mShifter.fading()) return r.tracker.now + 1;
     const int64_t pushes =
         std::min({mTracker.pushesBeforeTurn(r.tracker), mAudioHistory.pushesBeforeTurn(r.audio),
-                  static_cast<int64_t>(mTrackWrapAt - r.track - 1)});
+                  static_cast<int64_t>(mTrackEnd - r.track - 1),
+                  static_cast<int64_t>(mTrackEnd - r.readPoint - 1)});
     return std::min(nextDue(), r.tracker.now + 1 + pushes);
 }
 
@@ -459,6 +458,7 @@ CorrectionEngine::ClassicRun CorrectionEngine::classicRun()
             .audio = mAudioHistory.newestSlot(),
             .track = mTrackNewest,
             .readAt = mReadAt,
+            .readPoint = trackBack(mTrackNewest, mReadAt),
             .pitchClass = mPitchClass == kNoPitch ? kRunNoPitch : mPitchClass,
             .correction = mCorrection,
             .modulation = mModulation,

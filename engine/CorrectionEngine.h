@@ -299,15 +299,16 @@ private:
     struct ClassicRun
     {
         PitchTracker::Running tracker;
-        double* audio;       // mAudioHistory's newest slot
-        TrackPoint* track;   // the newest track point
-        int64_t readAt;      // mReadAt
-        double pitchClass;   // mPitchClass, but kRunNoPitch for kNoPitch
-        double correction;   // mCorrection
-        double modulation;   // mModulation
-        double vibratoPhase; // mVibratoLfo's phase
-        double readDelay;    // mShifter's
-        int64_t stopAt;      // the loop of samples before nextDue() ends at this time
+        double* audio;         // mAudioHistory's newest slot
+        TrackPoint* track;     // the newest track point
+        int64_t readAt;        // mReadAt
+        TrackPoint* readPoint; // the track point readAt back from the newest
+        double pitchClass;     // mPitchClass, but kRunNoPitch for kNoPitch
+        double correction;     // mCorrection
+        double modulation;     // mModulation
+        double vibratoPhase;   // mVibratoLfo's phase
+        double readDelay;      // mShifter's
+        int64_t stopAt;        // the loop of samples before nextDue() ends at this time
     };
     ClassicRun classicRun();
     void endClassicRun(const ClassicRun& r);
@@ -316,10 +317,27 @@ private:
     // No pitch is never read back from the track: it comes with a period of 0.
     static constexpr double kRunNoPitch = std::numeric_limits<double>::quiet_NaN();
     [[gnu::always_inline]] inline void updatePitchClass(double& pitchClass, double period);
-    // Like SampleHistory::pushAfter().
+    // Like SampleHistory::pushAfter(): writes point after the slot newest
+    // and returns its slot. Without kMayTurn, for a push before the ring
+    // turns (see dueAt()).
     template <bool kMayTurn>
     [[gnu::always_inline]] inline TrackPoint* pushTrack(TrackPoint* newest,
                                                         const TrackPoint& point);
+    // The slot after p, round the ring; without kMayTurn, p is not the last.
+    template <bool kMayTurn> [[gnu::always_inline]] TrackPoint* nextTrackSlot(TrackPoint* p) const
+    {
+        ++p;
+        if (kMayTurn && p == mTrackEnd) [[unlikely]]
+            p = mTrack.get();
+        return p;
+    }
+    // The slot k points back from the slot newest, 0 <= k <= mTrackSize.
+    TrackPoint* trackBack(TrackPoint* newest, int64_t k) const
+    {
+        TrackPoint* p = newest - k;
+        if (p < mTrack.get()) p += mTrackSize;
+        return p;
+    }
     // One sample of the chain, requests already adopted: Classic detection.
     // With kDue false, for a sample before dueAt(r): nothing time-driven
     // happens at it (the tracker's countdowns and publication, the pitch
@@ -343,19 +361,19 @@ private:
     // Histories of 100 ms, read at the shifter's delay: the input, and the
     // published period (0 = none) and smoothed pitch class (or -1) of each
     // input sample. The latter two are only ever read at one delay, so they
-    // share a ring, side by side, written like SampleHistory (every point
-    // twice, one ring length apart), so that a read needs no wrap test.
+    // share a plain ring, side by side, read through a pointer that moves
+    // with the newest point and is worked out again only when the rounded
+    // read delay changes.
     struct TrackPoint
     {
         double mPeriod;
         double mPitchClass;
     };
     SampleHistory mAudioHistory;
-    std::unique_ptr<TrackPoint[]> mTrack; // 2 * mTrackSize + 1 points
+    std::unique_ptr<TrackPoint[]> mTrack; // mTrackSize points
     int64_t mTrackSize = 0;               // slots
-    TrackPoint* mTrackNewest = nullptr;   // second copy of the newest point
-    TrackPoint* mTrackWrapAt = nullptr;   // mTrack + 2 * mTrackSize: back to the first slot
-    int64_t mTrackFirstCopy = 0;          // -mTrackSize: a point's first copy from its second
+    TrackPoint* mTrackNewest = nullptr;   // the newest point
+    TrackPoint* mTrackEnd = nullptr;      // mTrack + mTrackSize: back to the first slot
     int64_t mReadAt = 0;                  // the read delay rounded, as of the last sample
     double mReadAtLow = 0;                // the delays that round to mReadAt: [low, high)
     double mReadAtHigh = 0;
@@ -491,14 +509,8 @@ template <bool kMayTurn>
 inline CorrectionEngine::TrackPoint* CorrectionEngine::pushTrack(TrackPoint* newest,
                                                                  const TrackPoint& point)
 {
-    TrackPoint* n = newest + 1;
-    if (kMayTurn && n == mTrackWrapAt) [[unlikely]]
-    {
-        *n = point;      // the copy read once the ring has turned
-        n -= mTrackSize; // the second copy of the first slot
-    }
+    TrackPoint* n = nextTrackSlot<kMayTurn>(newest);
     *n = point;
-    n[mTrackFirstCopy] = point;
     return n;
 }
 
@@ -522,6 +534,7 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
 
     r.audio = mAudioHistory.pushAfter<kDue>(r.audio, x);
     r.track = pushTrack<kDue>(r.track, {period, r.pitchClass});
+    r.readPoint = nextTrackSlot<kDue>(r.readPoint);
 
     const int64_t now = r.tracker.now; // this sample's time
     if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
@@ -541,10 +554,13 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
         auto rounded = static_cast<int64_t>(delay);
         if (delay - static_cast<double>(rounded) >= 0.5) ++rounded;
         r.readAt = rounded;
+        r.readPoint = trackBack(r.track, rounded);
+        // The new read point turns round the ring at its own time.
+        if (!kDue) r.stopAt = std::min(r.stopAt, now + (mTrackEnd - r.readPoint));
         mReadAtLow = static_cast<double>(rounded) - 0.5;
         mReadAtHigh = static_cast<double>(rounded) + 0.5;
     }
-    const TrackPoint point = r.track[-r.readAt];
+    const TrackPoint point = *r.readPoint;
     const double readPeriod = point.mPeriod;
 
     // No pitch at the read point, or bypass (the published period is always
