@@ -13,25 +13,14 @@
 //
 // Counters: realtime_factor and ns_per_sample, as in plugin_bench.
 
-#include "PluginRuns.h"
+#include "PathTiming.h"
 
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 namespace
 {
 
 using namespace ZindraBench;
-
-void setRateCounters(benchmark::State& state, double samples)
-{
-    state.SetItemsProcessed(int64_t(samples));
-    state.counters["realtime_factor"] =
-        benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void clapPath(benchmark::State& state)
 {
@@ -49,29 +38,12 @@ void clapPath(benchmark::State& state)
 void overhead(benchmark::State& state, bool events)
 {
     ClapRun clap(events);
-    EngineRun engine;
     if (clap.mPlugin == nullptr)
     {
         state.SkipWithError("Zindra.clap could not be loaded");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    double clapSeconds = 0, engineSeconds = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = Clock::now();
-        engine.run();
-        const auto t1 = Clock::now();
-        clap.run();
-        const auto t2 = Clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        clapSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-    }
-    const double audio = double(state.iterations()) * double(voice().size()) / kRate;
-    state.counters["clap_realtime_factor"] = audio / clapSeconds;
-    state.counters["engine_realtime_factor"] = audio / engineSeconds;
-    state.counters["overhead_percent"] = (clapSeconds / engineSeconds - 1) * 100;
+    timeAgainstEngine(state, clap, "clap");
 }
 
 void clapOverhead(benchmark::State& state)

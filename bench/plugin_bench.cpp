@@ -20,7 +20,7 @@
 // Counters: realtime_factor (seconds of audio per second of processing, one
 // core) and ns_per_sample.
 
-#include "PluginRuns.h"
+#include "PathTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,39 +31,6 @@ namespace
 {
 
 using namespace ZindraBench;
-
-void setRateCounters(benchmark::State& state, double samples)
-{
-    state.SetItemsProcessed(int64_t(samples));
-    state.counters["realtime_factor"] =
-        benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The path and the engine alone in turn, so that clock changes and cache
-// effects fall on both.
-template <typename Run> void overhead(benchmark::State& state, Run& plugin)
-{
-    EngineRun engine;
-    using Clock = std::chrono::steady_clock;
-    double pluginSeconds = 0, engineSeconds = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = Clock::now();
-        engine.run();
-        const auto t1 = Clock::now();
-        plugin.run();
-        const auto t2 = Clock::now();
-        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
-        pluginSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-    }
-    const double audio = double(state.iterations()) * double(voice().size()) / kRate;
-    state.counters["plugin_realtime_factor"] = audio / pluginSeconds;
-    state.counters["engine_realtime_factor"] = audio / engineSeconds;
-    state.counters["overhead_percent"] = (pluginSeconds / engineSeconds - 1) * 100;
-}
 
 void enginePath(benchmark::State& state)
 {
@@ -94,7 +61,7 @@ template <typename Sample> void vstOverhead(benchmark::State& state)
         state.SkipWithError("Zindra.so could not be loaded");
         return;
     }
-    overhead(state, plugin);
+    timeAgainstEngine(state, plugin, "plugin");
 }
 
 void pluginOverhead(benchmark::State& state)
@@ -126,7 +93,7 @@ void lv2Overhead(benchmark::State& state)
         state.SkipWithError("ZindraLv2.so could not be loaded");
         return;
     }
-    overhead(state, plugin);
+    timeAgainstEngine(state, plugin, "plugin");
 }
 
 // From the entry point to the first processed block: creation (parameters,
