@@ -24,6 +24,7 @@
 // compare two in alternating runs).
 
 #include "clap/ClapAbi.h"
+#include "core/ZindraPrograms.h"
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h" // tests/engine/VoiceSignal.h
 #include "support/QuietHost.h"
@@ -36,6 +37,7 @@
 #include <dlfcn.h>
 #include <sndfile.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +48,9 @@ namespace ZindraBench
 
 using Kovra::CorrectionEngine;
 using Kovra::EngineSettings;
+using Kovra::ZindraProgram;
+using Kovra::ZindraPrograms;
+using Kovra::ZindraValues;
 
 constexpr double kRate = 44100;
 constexpr int kBlock = 512;
@@ -98,18 +103,26 @@ inline const std::vector<float>& voice()
     return samples;
 }
 
-// "Snappy C Major" as engine settings.
+// The factory program "Snappy C Major" as the engine gets its values, read
+// from the preset text the modules embed, so that the engine alone runs
+// exactly the settings the plug-in runs load.
+inline const ZindraValues& snappyCMajorValues()
+{
+    static const ZindraValues values = []
+    {
+        ZindraPrograms programs;
+        if (programs.load())
+            for (const ZindraProgram& program : programs.factory())
+                if (program.name == "Snappy C Major") return program.values;
+        std::fprintf(stderr, "the factory program \"Snappy C Major\" is missing\n");
+        std::exit(1);
+    }();
+    return values;
+}
+
 inline EngineSettings snappyCMajor()
 {
-    EngineSettings s;
-    s.speed = 2;
-    s.minFrequency = 80;
-    s.maxFrequency = 800;
-    s.amount = 100;
-    s.attack = 1;
-    s.release = 50;
-    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
-    return s;
+    return Kovra::settingsFromValues(snappyCMajorValues());
 }
 
 // The voice through the engine alone, block by block.
@@ -378,18 +391,11 @@ struct ClapRun
         const auto* params =
             static_cast<const PluginParams*>(mPlugin->get_extension(mPlugin, kExtParams));
         // "Snappy C Major" as parameter values (the ids are the parameter
-        // table's indices).
-        const EngineSettings s = snappyCMajor();
+        // table's indices; Detection on Classic, as the program has it).
         ClapEvents values;
-        values.param(0, 0, s.minFrequency);
-        values.param(0, 1, s.maxFrequency);
-        values.param(0, 3, s.speed);
-        values.param(0, 5, s.amount);
-        values.param(0, 6, s.attack);
-        values.param(0, 7, s.release);
-        for (int k = 0; k < 12; ++k)
-            values.param(0, Id(8 + k), s.noteEnabled[size_t(k)] ? 1 : 0);
-        values.param(0, 25, 0); // Detection Classic
+        const ZindraValues& program = snappyCMajorValues();
+        for (size_t id = 0; id < program.size(); ++id)
+            values.param(0, Id(id), program[id]);
         values.link();
         OutputEvents none{nullptr, [](const OutputEvents*, const EventHeader*) { return true; }};
         params->flush(mPlugin, &values.list, &none);
