@@ -123,7 +123,7 @@ void CorrectionEngine::configureRate(double fs)
 void CorrectionEngine::reset()
 {
     mAudioHistory.clear();
-    if (mTrack) std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+    std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
     mTrackNewest = mTrack.get();
     mTrackEnd = mTrack.get() + mTrackSize;
     mGraph.clear();

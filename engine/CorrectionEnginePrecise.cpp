@@ -32,7 +32,7 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
     }
     else
     {
-        if (mTrack) std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
+        std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
         mShifter.setReadDelay(mPreciseShifter.readDelay());
     }
     mPitchClass = kNoPitch;

@@ -82,60 +82,12 @@ public:
         return mWeight * left + (1.0 - mWeight) * right;
     }
 
-    // A run of frames into out (the same as mix() frame by frame). Where a
-    // rule rests and the run holds no zero that could move it, the run is
-    // mixed in one plain pass.
-    template <typename Sample>
-    void mix(const Sample* left, const Sample* right, double* out, int frames)
-    {
-        if (mWeight == 0.5)
-        {
-            // At rest on the average (neither count full then): the average,
-            // counting zeros per channel and the frames where exactly one
-            // channel is zero, as it goes. Only those frames move the counts
-            // towards a switch; without any, the counts only empty, and only
-            // when signal comes.
-            int leftZeros = 0, oneSided = 0;
-            for (int i = 0; i < frames; ++i)
-            {
-                const double l = double(left[i]), r = double(right[i]);
-                out[i] = (l + r) * 0.5;
-                const int lz = l == 0.0 ? 1 : 0;
-                leftZeros += lz;
-                oneSided += lz ^ (r == 0.0 ? 1 : 0);
-            }
-            if (oneSided == 0)
-            {
-                if (leftZeros != frames) mLeftQuiet = mRightQuiet = 0;
-                return;
-            }
-        }
-        else if (mWeight == 1.0 && mRightQuiet >= mHold && allZero(right, frames))
-        {
-            // The right channel silent all through, its rule settled: the
-            // left one alone, whose count ends at 0 if it had any signal.
-            if (!allZero(left, frames)) mLeftQuiet = 0;
-            for (int i = 0; i < frames; ++i)
-                out[i] = double(left[i]);
-            return;
-        }
-        else if (mWeight == 0.0 && mLeftQuiet >= mHold && allZero(left, frames))
-        {
-            if (!allZero(right, frames)) mRightQuiet = 0;
-            for (int i = 0; i < frames; ++i)
-                out[i] = double(right[i]);
-            return;
-        }
-        for (int i = 0; i < frames; ++i)
-            out[i] = mix(double(left[i]), double(right[i]));
-    }
-
-    // A run as mix(left, right, out, frames) gives it, each result then
-    // held as std::clamp(x, -kBound, kBound) holds it, in one pass over the
-    // inputs where the rule rests. right == left is a single input passed as
-    // both channels: at rest on the average that is the channel itself
-    // (x + x overflows only where the bound holds both to the same value).
-    // Instantiated for float and double.
+    // A run of frames into out, each as mix() frame by frame gives it and
+    // then held as std::clamp(x, -kBound, kBound) holds it, in one pass over
+    // the inputs where the rule rests. right == left is a single input
+    // passed as both channels: at rest on the average that is the channel
+    // itself (x + x overflows only where the bound holds both to the same
+    // value). Instantiated for float and double.
     template <typename Sample>
     void mixBounded(const Sample* left, const Sample* right, double* out, int frames);
 

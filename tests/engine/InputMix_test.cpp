@@ -121,7 +121,7 @@ TEST(InputMix, RunsMixExactlyAsSingleFrames)
             for (size_t at = 0; at < frames; at += size_t(run))
             {
                 const int n = int(std::min(frames - at, size_t(run)));
-                whole.mix(c.left.data() + at, c.right.data() + at, a.data() + at, n);
+                whole.mixBounded(c.left.data() + at, c.right.data() + at, a.data() + at, n);
             }
             for (size_t i = 0; i < frames; ++i)
                 b[i] = single.mix(double(c.left[i]), double(c.right[i]));
