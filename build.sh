@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zindra's set-up and build driver.
 #
 #   ./build.sh demo    build the plug-in, correct the demo voice, write the result and its pitch plot
@@ -109,5 +110,5 @@ case "$cmd" in
     test) need_packages; run_tests ;;
     demo) need_packages; run_demo ;;
     fuzz) need_packages; shift; run_fuzz "${1:-60}" ;;
-    *) sed -n '2,10p' "$0"; exit 2 ;;
+    *) sed -n '3,11p' "$0"; exit 2 ;;
 esac

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Zindra against x42's autotune (fat1) on the same voice, in one interleaved run.
 
 Each round runs, one after the other:

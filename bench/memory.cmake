@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory per Zindra effect with the editor closed, open headless and
 # open in an X window, and its growth over repeated openings. Not a timing
 # benchmark: scripts/measure-memory.sh runs it and prints the figures.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole plug-in path through the built Zindra.so (the record's
 # processReplacing in 512-sample blocks) and through the built ZindraLv2.so
 # (the descriptor's run) next to the engine alone on the same voice, and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Frame times of the product's editor on the shipped skin, headless: the
 # incremental pass a new pitch-graph column causes, and a full repaint.
 if(TARGET zindra_plugin)

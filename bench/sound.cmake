@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The engine over a raw file in either detection, for the sound benchmark
 # (bench/sound/run.py).
 add_executable(zindra_render ${CMAKE_CURRENT_LIST_DIR}/sound/render.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # From dlopen of Zindra.so to the first processed block (a fresh process per
 # measurement), and the time to open the editor, headless and in an X window.
 if(TARGET zindra_plugin)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Embedded files: each file becomes a generated C++ source holding its bytes
 # and one static initialiser that registers it in the resource registry
 # (xp/EmbeddedResource.h) under its file name when the module loads.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A random CLAP host driving a Zindra CLAP plug-in created in-process through
 # clap_entry: lifecycle calls in any order, blocks with events of any shape,
 # flush, state streams cut and mutated, texts.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A random host driving a Zindra effect created in-process through
 # VSTPluginMain: dispatcher opcodes, parameters, programs, chunks, MIDI,
 # blocks of any samples, rate changes and a headless editor.

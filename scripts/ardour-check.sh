@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zindra.so in Ardour 7, headless: Ardour's VST scanner indexes the plug-in, then Ardour's
 # Lua session runner puts it on a stereo track and exports a tone through it
 # (scripts/ardour-session.lua). Everything happens under WORK_DIR, with a private HOME,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opens Zindra's editor inside Ardour 7 on a private X server, plays it with
 # xdotool and takes a screenshot of the screen. The VST 2.4 module's editor,
 # or the LV2 editor of "Zindra Mono" when given the bundle's folder.

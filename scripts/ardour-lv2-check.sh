@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The LV2 plug-ins in Ardour 7, headless: Ardour's Lua session runner loads "Zindra Mono"
 # on a mono track and "Zindra" on a stereo track by URI, loads a factory preset on each
 # and exports each track before and after (scripts/ardour-lv2-session.lua). Everything

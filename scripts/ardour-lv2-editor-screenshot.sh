@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opens the LV2 editor of "Zindra Mono" inside Ardour 7 on a private X
 # server, plays it with xdotool and takes a screenshot of the screen
 # (scripts/ardour-editor-screenshot.sh, given the bundle's folder).

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Ardour's Lua session runner (ardour7-lua) with the LV2 plug-ins: a session on the silent
 -- "None (Dummy)" backend, a mono track and a stereo track whose first insert plays a tone
 -- (Ardour's own SinGen Lua plug-in) and whose second insert is "Zindra Mono" or "Zindra",

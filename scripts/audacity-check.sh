@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zindra.so in Audacity 3.2 on a private X server, driven through Audacity's scripting
 # pipe (mod-script-pipe) the way a user's macro would: a stereo and a mono file are
 # imported, corrected with a factory program and exported, then Zindra's dialog is opened

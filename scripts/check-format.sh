@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a tracked C or C++ file differs from what clang-format makes of
 # it with the repository's .clang-format. Uses Debian's clang-format
 # (scripts/packages.txt); fix a failure with

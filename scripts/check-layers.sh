@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source folder includes a header of, or links the library of, a
 # folder that is not below it. The layers, bottom first:
 #

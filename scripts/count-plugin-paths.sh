@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instructions per sample of every plug-in path over the engine's block path,
 # counted by callgrind on one pass of the demo voice (bench/plugin_count:
 # "Snappy C Major", 44.1 kHz, 512-sample blocks):

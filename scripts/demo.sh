@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo: corrects the bundled demo voice with the factory preset "Snappy C Major",
 # through the built Zindra.so and the zindra command, draws the pitch before and after, and
 # reports the intonation of every note before and after. The pitch in the plots and the

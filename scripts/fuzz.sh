@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every libFuzzer target built in a build folder for SECONDS each.
 #
 #   scripts/fuzz.sh BUILD_DIR SECONDS [TARGET...]
@@ -14,7 +15,7 @@
 set -euo pipefail
 
 if (($# < 2)); then
-    sed -n '2,12p' "$0"
+    sed -n '3,13p' "$0"
     exit 2
 fi
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the scripts that start real hosts (sourced, not run).
 #
 #   ardour_fpu_flags           on a CPU with AVX-512, and unless the caller chose

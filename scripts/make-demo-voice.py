@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the demo voice examples/demo-voice.wav: a synthetic singing voice,
 about eight seconds of mono 16-bit audio at 44.1 kHz, that sings three short
 phrases in C major about a third of a semitone out of tune.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory per Zindra effect: with the editor closed, open headless and
 # open in an X window (through xvfb-run when there is no display), and the
 # growth over repeated openings.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Qtractor 0.9.31 (Debian) with Zindra.clap on an audio track and its editor
 # open, under a private Xvfb and a private JACK server on the dummy driver;
 # writes docs/qtractor-clap-editor.png and docs/qtractor-clap-plugins.png

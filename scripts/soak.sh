@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the soak test (tests/soak/: four effects under audio, MIDI floods,
 # automation, programs, chunks, rate changes and editor openings, each on its
 # own thread) for a given time under AddressSanitizer and ThreadSanitizer.
@@ -15,7 +16,7 @@
 set -euo pipefail
 
 if (($# < 1)) || ! [[ $1 =~ ^[0-9]+$ ]]; then
-    sed -n '2,13p' "$0"
+    sed -n '3,14p' "$0"
     exit 2
 fi
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

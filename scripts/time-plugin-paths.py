@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Time of every plug-in path over the engine's block path, in alternating
 rounds pinned to the given cores (bench/plugin_bench and bench/clap_bench:
 the demo voice, "Snappy C Major", 44.1 kHz, 512-sample blocks; each

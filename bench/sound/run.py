@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The sound benchmark: how well each detection corrects a voice, graded by
 an outside pitch detector (aubio), beside x42-plugins' autotune ("fat1",
 through lv2file) as the reference.

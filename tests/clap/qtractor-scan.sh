@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Qtractor's own plug-in scanner (Debian's qtractor 0.9.31) reads Zindra.clap
 # and lists both plug-ins with their audio ports (in:out), MIDI ports,
 # parameters and features, as its plug-in dialog shows them.

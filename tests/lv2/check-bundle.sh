@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-bundle.sh BUNDLE_DIR: the LV2 tools' view of the built Zindra.lv2.
 # - lv2_validate (sord_validate against the schemas lv2-dev installs) finds
 #   no error and no warning in the bundle's Turtle;

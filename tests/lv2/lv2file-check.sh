@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # lv2file-check.sh BUNDLE_DIR WORK_DIR: Debian's lv2file renders a tone 30
 # cents flat of A4 through "Zindra Mono" (a mono file) and "Zindra" (a
 # stereo file) with the plug-ins' defaults and with the "Snappy C Major"

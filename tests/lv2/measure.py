@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """measure.py FILE.wav [SKIP_SECONDS]: the median pitch (Hz) that aubiopitch (aubio-tools,
 yin) finds in FILE after SKIP_SECONDS (default 1), and the RMS level (dB) of its first
 channel over the same stretch, printed as "HZ DB"."""

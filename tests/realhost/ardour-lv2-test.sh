@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ardour-lv2-test.sh BUNDLE_DIR WORK_DIR: the LV2 plug-ins in Ardour 7 headless
 # (scripts/ardour-lv2-check.sh), judged by aubio: on the mono and on the stereo track the
 # tone 30 cents flat of A4 comes out on A4 within 5 cents after "Snappy C Major" was

@@ -159,7 +159,7 @@ void writePlugin(std::ostream& out, const Plugin& plugin)
         << "    a lv2:Plugin , lv2:PitchPlugin ;\n"
         << "    doap:name " << quoted(plugin.name) << " ;\n"
         << "    lv2:project <" << kProjectUri << "> ;\n"
-        << "    doap:license <https://zindra.example.org/license> ;\n"
+        << "    doap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
         << "    lv2:minorVersion 8 ;\n"
         << "    lv2:microVersion 0 ;\n"
         << "    lv2:requiredFeature urid:map ;\n"
@@ -242,7 +242,7 @@ std::string pluginTurtle()
         << "    a doap:Project ;\n"
         << "    doap:name \"Zindra\" ;\n"
         << "    doap:shortdesc \"Real-time pitch correction\" ;\n"
-        << "    doap:license <https://zindra.example.org/license> ;\n"
+        << "    doap:license <http://spdx.org/licenses/GPL-3.0-or-later> ;\n"
         << "    doap:maintainer [ a foaf:Person ; foaf:name \"Kovra\" ; foaf:homepage "
            "<https://zindra.example.org/> ] .\n\n";
     for (const Group& group : kGroups)
