@@ -15,21 +15,24 @@
 # neither read nor changed:
 #   1. Ardour's VST scanner indexes Zindra.so (found through LXVST_PATH), or
 #      Ardour finds the bundle through LV2_PATH;
-#   2. ardour7-lua makes a session with the dummy audio backend playing a
-#      sine sweep into one mono track "Voice" that monitors its input, with
-#      Zindra inserted (an LV2 plug-in by its URI);
+#   2. ardour7-lua makes a session on the dummy audio backend with one mono
+#      track "Voice" that monitors its input: its first insert plays the
+#      demo voice (examples/demo-voice.wav) in a loop, through a small Lua
+#      DSP script written into the private HOME, and its second is Zindra
+#      (an LV2 plug-in by its URI) on the program "Snappy C Major";
 #   3. Ardour opens the session on Xvfb (the dummy backend starts by itself,
 #      the first-run wizard is marked as done), the mixer is shown and a
 #      double click on Zindra in the strip opens its editor, which Ardour
 #      embeds with effEditOpen and idles from its GUI thread (an LV2 UI as an
 #      ui:X11UI with instance access, so the graph shows the audio
 #      instance's pitch);
-#   4. xdotool drags two dials, clicks two note buttons and lets the graph
-#      follow the sweep for a while; then `import -window root` takes the
-#      picture, cropped to Ardour's main window with the editor over it.
+#   4. xdotool drags a dial and lets the graph follow the voice for a
+#      while; then `import -window root` takes the picture, cropped to
+#      Ardour's main window with the editor over it.
 #
-# ZINDRA_DUMMY_DEVICE picks another sound of the dummy backend ("Sine Wave",
-# "Pink Noise", ...).
+# ZINDRA_VOICE plays another mono 16-bit WAV file; ZINDRA_PROGRAM names
+# another program or preset. ZINDRA_DUMMY_DEVICE plays a sound of the dummy
+# backend instead of a file ("Sine Sweep", "Pink Noise", ...).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,8 +72,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The sound the dummy backend plays into the track, and the screen.
-DEVICE="${ZINDRA_DUMMY_DEVICE:-Sine Sweep}"
+# What the track hears: a file, or a sound of the dummy backend; and the screen.
+VOICE=$(realpath "${ZINDRA_VOICE:-$ROOT/examples/demo-voice.wav}")
+PROGRAM="${ZINDRA_PROGRAM:-Snappy C Major}"
+DEVICE="${ZINDRA_DUMMY_DEVICE:-Silence}"
 RATE=48000
 SCREEN_W=1600
 SCREEN_H=1000
@@ -115,6 +120,53 @@ cat >"$HOME/.config/ardour7/config" <<EOF
 </Ardour>
 EOF
 
+# ---- The voice, as a Lua DSP script that loops it --------------------------
+# The file's samples go into a raw file that the script reads whole when
+# Ardour starts it (a DSP script may not open files itself, and its memory
+# is too small for a table of them); dsp_run steps through them at the
+# file's rate over the session's, reading between samples.
+PLAYER=""
+if [[ -z ${ZINDRA_DUMMY_DEVICE:-} ]]; then
+    PLAYER="Zindra Demo Voice"
+    mkdir -p "$HOME/.config/ardour7/scripts"
+    python3 - "$VOICE" "$WORK/voice.raw" "$HOME/.config/ardour7/scripts/zindra-demo-voice.lua" <<'PY'
+import sys, wave
+voice, raw, script = sys.argv[1:4]
+with wave.open(voice, "rb") as w:
+    if w.getnchannels() != 1 or w.getsampwidth() != 2:
+        sys.exit("the voice must be a mono 16-bit WAV file")
+    rate = w.getframerate()
+    with open(raw, "wb") as out:
+        out.write(w.readframes(w.getnframes()))
+with open(script, "w") as out:
+    out.write("""ardour { ["type"] = "dsp", name = "Zindra Demo Voice", category = "Instrument",
+         license = "GPL-3.0-or-later", description = [[Plays a voice in a loop]] }
+function dsp_ioconfig () return { [1] = { audio_in = -1, audio_out = -1 } } end
+local data, count, step, at = "", 1, 1, 0
+function dsp_init (rate)
+	data = ARDOUR.LuaAPI.file_get_contents("%s")
+	count = math.max(1, #data // 2)
+	step = %d / rate
+end
+local function sample (i)
+	if #data < 2 then return 0 end
+	return (string.unpack("<i2", data, 1 + 2 * (i %% count)))
+end
+function dsp_run (ins, outs, n_samples)
+	local a = {}
+	for s = 1, n_samples do
+		local i = math.floor(at)
+		local x0, x1 = sample(i), sample(i + 1)
+		a[s] = (x0 + (at - i) * (x1 - x0)) / 32768
+		at = at + step
+		if at >= count then at = at - count end
+	end
+	for c = 1, #outs do outs[c]:set_table(a, n_samples) end
+end
+""" % (raw, rate))
+PY
+fi
+
 # ---- Index the plug-in, make the session -----------------------------------
 if [[ $FORMAT == vst ]]; then
     LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst-scanner -f -q "$LXVST_PATH/Zindra.so"
@@ -129,10 +181,21 @@ AudioEngine:start(false)
 local s = create_session("$SESSION", "demo", $RATE)
 assert(s, "the session could not be made")
 local track = s:new_audio_track(1, 2, nil, 1, "Voice", -1, ARDOUR.TrackMode.Normal, true):front()
+local first = 0
+if "$PLAYER" ~= "" then
+    local player = ARDOUR.LuaAPI.new_luaproc(s, "$PLAYER")
+    assert(not player:isnil(), "Ardour did not find the voice's Lua script")
+    assert(track:add_processor_by_index(player, 0, nil, true) == 0, "cannot insert the voice")
+    first = 1
+end
 local zindra = ARDOUR.LuaAPI.new_plugin(s, "$PLUGIN_NAME", ARDOUR.PluginType.$PLUGIN_TYPE, "")
 assert(not zindra:isnil(), "Ardour does not know Zindra")
-track:add_processor_by_index(zindra, 0, nil, true)
--- Every track hears its input, so Zindra gets the sweep without recording.
+assert(track:add_processor_by_index(zindra, first, nil, true) == 0, "cannot insert Zindra")
+local plugin = zindra:to_insert():plugin(0)
+local preset = plugin:preset_by_label("$PROGRAM")
+assert(preset and preset.valid, "Zindra has no program $PROGRAM")
+assert(plugin:load_preset(preset), "cannot load $PROGRAM")
+-- Every track hears its input, so Zindra gets the sound without recording.
 s:cfg():set_session_monitoring(ARDOUR.MonitorChoice.MonitorInput)
 s:save_state("", false, false, false, false, false)
 close_session()
@@ -169,12 +232,14 @@ wait_window() {
 wait_window "^demo - Ardour"
 MAIN=$WINDOW
 sleep 3
-# The mixer, then a double click on the strip's first processor: Zindra. With
-# a fresh HOME and this screen size Ardour lays the mixer out the same way
-# every time, so the strip's first processor sits at (331, 214).
+# The mixer, then a double click on Zindra in the strip. With a fresh HOME
+# and this screen size Ardour lays the mixer out the same way every time: the
+# strip's first processor sits at (331, 214), the second (Zindra, after the
+# voice) at (331, 238).
 xdotool windowfocus --sync "$MAIN" key alt+m
 sleep 2
-xdotool mousemove 331 214 click --repeat 2 --delay 80 1
+if [[ -n $PLAYER ]]; then STRIP_Y=238; else STRIP_Y=214; fi
+xdotool mousemove 331 "$STRIP_Y" click --repeat 2 --delay 80 1
 wait_window "^Voice: $STRIP_NAME"
 EDITOR=$WINDOW
 sleep 2
@@ -187,17 +252,13 @@ OX=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left X/ { print $NF }')
 OY=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left Y/ { print $NF }')
 at() { echo $((OX + $1)) $((OY + $2)); }
 
-# Play: raise the correction amount, drag the threshold down a little, switch
-# off the note buttons C# and F#, and let the sweep run through the graph.
+# Play: drag the Amount dial upwards (the program has it at its top already,
+# so the sound stays the program's), and let the voice run through the
+# whole graph.
 xdotool mousemove $(at 375 265) mousedown 1
 for dy in 4 8 12 16 20 24 28 32; do xdotool mousemove $(at 375 $((265 - dy))); sleep 0.05; done
 xdotool mouseup 1
-xdotool mousemove $(at 310 265) mousedown 1
-for dy in 3 6 9 12; do xdotool mousemove $(at 310 $((265 + dy))); sleep 0.05; done
-xdotool mouseup 1
-xdotool mousemove $(at 185 340) click 1
-xdotool mousemove $(at 185 190) click 1
-sleep 6
+sleep 9
 
 mkdir -p "$(dirname "$OUT")"
 import -window root "$OUT"
