@@ -278,10 +278,9 @@ long ZindraClapGui::fromEditor(int opcode, int index)
         sendValue(index);
         // The editor keeps the frequency limits in order by moving the
         // other one; the host holds that value too, so it hears of it.
-        if (index == ZindraParam::kMinFreq || index == ZindraParam::kMaxFreq)
+        const int partner = partnerOf(kZindraParams, index);
+        if (partner >= 0 && partner < ZindraParam::kNumParams)
         {
-            const int partner =
-                index == ZindraParam::kMinFreq ? ZindraParam::kMaxFreq : ZindraParam::kMinFreq;
             if (mModel->effectiveValue(partner) != mHostValues[partner])
             {
                 mPlugin.editFromGui(kEventParamGestureBegin, Id(partner), 0.0);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <vector>
 
 namespace Kovra::Clap
 {
@@ -165,7 +166,8 @@ const PluginNotePorts kNotePorts = {notePortCount, notePortGet};
 // params
 uint32_t paramCount(const Plugin* p)
 {
-    return self(p) != nullptr ? kNumParams : 0;
+    auto* s = self(p);
+    return s != nullptr ? s->paramCount() : 0;
 }
 bool paramGetInfo(const Plugin* p, uint32_t index, ParamInfo* info)
 {
@@ -237,16 +239,14 @@ uint64_t getLittleEndian(const unsigned char* in, int bytes)
     return bits;
 }
 
-// The note names of the switches, counted from A.
-const char* const kNoteNames[12] = {"A",  "A#", "B", "C",  "C#", "D",
-                                    "D#", "E",  "F", "F#", "G",  "G#"};
-
 } // namespace
 
 // ---- Creation -------------------------------------------------------------------
 
-ZindraClapPlugin* ZindraClapPlugin::create(const Host* host, const char* pluginId)
+ZindraClapPlugin* ZindraClapPlugin::create(const Host* host, const char* pluginId,
+                                           ZindraControlTable table)
 {
+    if (table.size() > size_t(ZindraControl::kCapacity)) return nullptr;
     if (host == nullptr || pluginId == nullptr || !isVersionCompatible(host->clap_version))
         return nullptr;
     const PluginDescriptor* descriptor = nullptr;
@@ -264,7 +264,7 @@ ZindraClapPlugin* ZindraClapPlugin::create(const Host* host, const char* pluginI
     if (descriptor == nullptr) return nullptr;
     try
     {
-        return new ZindraClapPlugin(host, channels, descriptor);
+        return new ZindraClapPlugin(host, channels, descriptor, table);
     }
     catch (...)
     {
@@ -273,8 +273,8 @@ ZindraClapPlugin* ZindraClapPlugin::create(const Host* host, const char* pluginI
 }
 
 ZindraClapPlugin::ZindraClapPlugin(const Host* host, int channels,
-                                   const PluginDescriptor* descriptor)
-    : mHost(host), mChannels(channels)
+                                   const PluginDescriptor* descriptor, ZindraControlTable table)
+    : mHost(host), mChannels(channels), mParameters(table)
 {
     mPlugin.desc = descriptor;
     mPlugin.plugin_data = this;
@@ -290,8 +290,10 @@ ZindraClapPlugin::ZindraClapPlugin(const Host* host, int channels,
     mPlugin.on_main_thread = pluginOnMainThread;
     mMagicWord = kMagic;
 
+    for (Id id = 0; id < table.size(); ++id)
+        if (isParam(id)) mParamIds[mParamCount++] = id;
     const ZindraValues defaults = mParameters.defaults();
-    for (uint32_t i = 0; i < kNumParams; ++i)
+    for (size_t i = 0; i < mValues.size(); ++i)
         mValues[i].store(defaults[i], std::memory_order_relaxed);
     mEngineValues = defaults;
     // The latency at a common rate until the host activates the plug-in.
@@ -345,12 +347,12 @@ bool ZindraClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t 
     // The engine starts on its own defaults: everything again, unmodulated.
     mModulation.fill(0.0);
     mSeenGeneration = mMainGeneration.load(std::memory_order_acquire);
-    for (uint32_t i = 0; i < kNumParams; ++i)
+    for (size_t i = 0; i < mValues.size(); ++i)
     {
         mSeenValues[i] = mValues[i].load(std::memory_order_relaxed);
         mEngineValues[i] = mSeenValues[i];
     }
-    orderFrequencyLimits(mEngineValues, false, false);
+    orderPartners(mParameters.table(), mEngineValues, ZindraWritten());
     mSettingsDue = true;
     postSettingsIfDue();
     const int32_t latency = mCore.latency();
@@ -424,16 +426,16 @@ void ZindraClapPlugin::adoptMainChanges()
     const uint64_t generation = mMainGeneration.load(std::memory_order_acquire);
     if (generation == mSeenGeneration) return;
     mSeenGeneration = generation;
-    bool written[kNumParams] = {};
-    for (uint32_t i = 0; i < kNumParams; ++i)
+    ZindraWritten written;
+    const uint32_t count = uint32_t(mParameters.count());
+    for (uint32_t i = 0; i < count; ++i)
     {
         const double value = mValues[i].load(std::memory_order_relaxed);
         written[i] = value != mSeenValues[i];
         mSeenValues[i] = value;
         mEngineValues[i] = engineValue(i);
     }
-    orderFrequencyLimits(mEngineValues, written[ZindraParam::kMinFreq],
-                         written[ZindraParam::kMaxFreq]);
+    orderPartners(mParameters.table(), mEngineValues, written);
     mSettingsDue = true;
 }
 
@@ -459,7 +461,7 @@ void ZindraClapPlugin::takeEvent(const EventHeader* event)
         // not taken, and neither is a per-note modulation (the parameters
         // are global).
         const double value = param->value;
-        if (index >= kNumParams || !std::isfinite(value)) return;
+        if (!isParam(index) || !std::isfinite(value)) return;
         if (event->type == kEventParamValue)
         {
             setValue(index, value);
@@ -469,20 +471,21 @@ void ZindraClapPlugin::takeEvent(const EventHeader* event)
             mModulation[index] = value;
         else
             return;
-        const double low = mEngineValues[ZindraParam::kMinFreq];
-        const double high = mEngineValues[ZindraParam::kMaxFreq];
+        const int partner = partnerOf(mParameters.table(), int(index));
         const double before = mEngineValues[index];
+        const double partnerBefore = partner >= 0 ? mEngineValues[size_t(partner)] : 0.0;
         mEngineValues[index] = engineValue(index);
-        if (index == ZindraParam::kMinFreq || index == ZindraParam::kMaxFreq)
+        if (partner >= 0)
         {
-            mEngineValues[ZindraParam::kMinFreq] = engineValue(ZindraParam::kMinFreq);
-            mEngineValues[ZindraParam::kMaxFreq] = engineValue(ZindraParam::kMaxFreq);
-            orderFrequencyLimits(mEngineValues, index == ZindraParam::kMinFreq,
-                                 index == ZindraParam::kMaxFreq);
+            // The pair in order again, from the host's values of both.
+            mEngineValues[size_t(partner)] = engineValue(uint32_t(partner));
+            ZindraWritten written;
+            written[index] = true;
+            orderPartners(mParameters.table(), mEngineValues, written);
         }
         // The engine hears only of a change (automation repeats values).
-        if (mEngineValues[index] != before || mEngineValues[ZindraParam::kMinFreq] != low ||
-            mEngineValues[ZindraParam::kMaxFreq] != high)
+        if (mEngineValues[index] != before ||
+            (partner >= 0 && mEngineValues[size_t(partner)] != partnerBefore))
             mSettingsDue = true;
         return;
     }
@@ -629,62 +632,42 @@ ProcessStatus ZindraClapPlugin::process(const Process* process)
 
 bool ZindraClapPlugin::paramInfo(uint32_t index, ParamInfo* info) const
 {
-    if (info == nullptr || index >= kNumParams) return false;
+    if (info == nullptr || index >= mParamCount) return false;
+    const Id id = mParamIds[index];
+    const ZindraParamInfo& row = mParameters.table()[id];
     std::memset(info, 0, sizeof *info);
-    info->id = index;
+    info->id = id;
     info->flags = kParamIsAutomatable;
-    if (index == uint32_t(ZindraControl::kDetection))
-    {
-        info->flags |= kParamIsStepped;
-        std::snprintf(info->name, sizeof info->name, "%s", kZindraDetection.mDisplayName);
-        std::snprintf(info->module, sizeof info->module, "%s", "Detection");
-        info->min_value = 0;
-        info->max_value = kZindraDetection.mCount - 1;
-        info->default_value = kZindraDetection.mDefault;
-        return true;
-    }
-    const ZindraParamInfo& row = kZindraParams[index];
     const bool whole = row.mKind == ZindraParamKind::kSwitch ||
+                       row.mKind == ZindraParamKind::kChoice ||
                        (row.mSteps > 0 && row.mMax - row.mMin == row.mSteps);
     if (whole)
         info->flags |= kParamIsStepped;
     else
         info->flags |= kParamIsModulatable;
-    if (index >= uint32_t(ZindraParam::kNote00) && index <= uint32_t(ZindraParam::kNote11))
-    {
-        std::snprintf(info->name, sizeof info->name, "Note %s",
-                      kNoteNames[index - ZindraParam::kNote00]);
-        std::snprintf(info->module, sizeof info->module, "%s", "Notes");
-    }
-    else
-    {
-        std::snprintf(info->name, sizeof info->name, "%s", row.mDisplayName);
-        const char* module = index <= ZindraParam::kSpeed      ? "Detection"
-                             : index <= ZindraParam::kCorRel   ? "Correction"
-                             : index == ZindraParam::kMidiMode ? "Notes"
-                                                               : "MIDI and tuning";
-        std::snprintf(info->module, sizeof info->module, "%s", module);
-    }
+    std::snprintf(info->name, sizeof info->name, "%s", row.mDisplayName);
+    std::snprintf(info->module, sizeof info->module, "%s", groupInfo(row.mGroup).mName);
     info->min_value = row.mMin;
     info->max_value = row.mMax;
-    info->default_value = mParameters.defaults()[index];
+    info->default_value = mParameters.defaults()[id];
     return true;
 }
 
 bool ZindraClapPlugin::paramValue(Id id, double* value) const
 {
-    if (value == nullptr || id >= kNumParams) return false;
+    if (value == nullptr || !isParam(id)) return false;
     *value = mValues[id].load(std::memory_order_relaxed);
     return true;
 }
 
 bool ZindraClapPlugin::valueToText(Id id, double value, char* text, uint32_t capacity) const
 {
-    if (text == nullptr || capacity == 0 || id >= kNumParams || !std::isfinite(value)) return false;
-    if (id == uint32_t(ZindraControl::kDetection))
+    if (text == nullptr || capacity == 0 || !isParam(id) || !std::isfinite(value)) return false;
+    const ZindraParamInfo& row = mParameters.table()[id];
+    if (row.mKind == ZindraParamKind::kChoice)
     {
-        const int choice = int(mParameters.valueOfDisplay(int(id), value));
-        std::snprintf(text, capacity, "%s", kZindraDetection.mChoices[choice]);
+        const int choice = int(mParameters.valueOfDisplay(int(id), value) - row.mMin);
+        std::snprintf(text, capacity, "%s", row.mChoices[choice]);
         return true;
     }
     // The VST module's display text of the stored value, then its unit.
@@ -700,21 +683,22 @@ bool ZindraClapPlugin::valueToText(Id id, double value, char* text, uint32_t cap
 
 bool ZindraClapPlugin::textToValue(Id id, const char* text, double* value) const
 {
-    if (text == nullptr || value == nullptr || id >= kNumParams) return false;
+    if (text == nullptr || value == nullptr || !isParam(id)) return false;
     while (*text == ' ')
         ++text;
-    if (id == uint32_t(ZindraControl::kDetection))
+    const ZindraParamInfo& row = mParameters.table()[id];
+    if (row.mKind == ZindraParamKind::kChoice)
     {
-        for (int c = 0; c < kZindraDetection.mCount; ++c)
-            if (strcasecmp(text, kZindraDetection.mChoices[c]) == 0)
+        for (int c = 0; c <= int(row.mMax - row.mMin); ++c)
+            if (strcasecmp(text, row.mChoices[c]) == 0)
             {
-                *value = c;
+                *value = row.mMin + c;
                 return true;
             }
         return false;
     }
     const KEffectParameter* parameter = mParameters.get(int(id));
-    if (kZindraParams[id].mKind == ZindraParamKind::kSwitch)
+    if (row.mKind == ZindraParamKind::kSwitch)
     {
         if (strcasecmp(text, "on") != 0 && strcasecmp(text, "off") != 0) return false;
     }
@@ -728,7 +712,7 @@ bool ZindraClapPlugin::textToValue(Id id, const char* text, double* value) const
     }
     KParamSlot slot{parameter->getDefaultNormalised()};
     parameter->setFromText(&slot, text);
-    *value = valueOfNormalised(int(id), *parameter, slot.load());
+    *value = valueOfNormalised(row, *parameter, slot.load());
     return true;
 }
 
@@ -757,25 +741,55 @@ void ZindraClapPlugin::requestFlush() const
 
 // ---- State ---------------------------------------------------------------------------
 
+namespace
+{
+
+// Reads exactly `size` bytes.
+bool readAll(const InputStream* stream, unsigned char* bytes, uint64_t size)
+{
+    uint64_t got = 0;
+    while (got < size)
+    {
+        const int64_t n = stream->read(stream, bytes + got, size - got);
+        if (n <= 0 || uint64_t(n) > size - got) return false;
+        got += uint64_t(n);
+    }
+    return true;
+}
+
+double doubleAt(const unsigned char* in)
+{
+    const uint64_t bits = getLittleEndian(in, 8);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
 bool ZindraClapPlugin::save(const OutputStream* stream) const
 {
     if (stream == nullptr || stream->write == nullptr || !onMainThreadIfKnown()) return false;
-    unsigned char bytes[kStateSize];
-    std::memcpy(bytes, kStateMagic, 4);
-    putLittleEndian(bytes + 4, kStateVersion, 4);
-    putLittleEndian(bytes + 8, kNumParams, 4);
-    for (uint32_t i = 0; i < kNumParams; ++i)
+    std::array<unsigned char, kStateHeaderSize + kStateEntrySize * ZindraControl::kCapacity> bytes;
+    std::memcpy(bytes.data(), kStateMagic, 4);
+    putLittleEndian(bytes.data() + 4, kStateVersion, 4);
+    putLittleEndian(bytes.data() + 8, mParamCount, 4);
+    for (uint32_t i = 0; i < mParamCount; ++i)
     {
-        const double v = mValues[i].load(std::memory_order_relaxed);
+        const Id id = mParamIds[i];
+        const double v = mValues[id].load(std::memory_order_relaxed);
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        putLittleEndian(bytes + 12 + 8 * i, bits, 8);
+        unsigned char* entry = bytes.data() + kStateHeaderSize + kStateEntrySize * i;
+        putLittleEndian(entry, id, 4);
+        putLittleEndian(entry + 4, bits, 8);
     }
+    const uint64_t size = kStateHeaderSize + uint64_t(kStateEntrySize) * mParamCount;
     uint64_t written = 0;
-    while (written < kStateSize)
+    while (written < size)
     {
-        const int64_t n = stream->write(stream, bytes + written, kStateSize - written);
-        if (n <= 0 || uint64_t(n) > kStateSize - written) return false;
+        const int64_t n = stream->write(stream, bytes.data() + written, size - written);
+        if (n <= 0 || uint64_t(n) > size - written) return false;
         written += uint64_t(n);
     }
     return true;
@@ -784,29 +798,37 @@ bool ZindraClapPlugin::save(const OutputStream* stream) const
 bool ZindraClapPlugin::load(const InputStream* stream)
 {
     if (stream == nullptr || stream->read == nullptr || !onMainThreadIfKnown()) return false;
-    unsigned char bytes[kStateSize];
-    uint64_t got = 0;
-    while (got < kStateSize)
+    unsigned char header[kStateHeaderSize];
+    if (!readAll(stream, header, sizeof header)) return false;
+    if (std::memcmp(header, kStateMagic, 4) != 0) return false;
+    const uint64_t version = getLittleEndian(header + 4, 4);
+    const uint64_t count = getLittleEndian(header + 8, 4);
+    if (version == 1 ? count != kStateVersion1Count
+                     : version != kStateVersion || count > kStateMaxCount)
+        return false;
+    const uint64_t entrySize = version == 1 ? 8 : kStateEntrySize;
+    std::vector<unsigned char> bytes(size_t(count * entrySize));
+    if (!readAll(stream, bytes.data(), bytes.size())) return false;
+
+    // Whatever the stream does not hold starts at its default.
+    ZindraValues values = mParameters.defaults();
+    ZindraWritten seen;
+    for (uint64_t i = 0; i < count; ++i)
     {
-        const int64_t n = stream->read(stream, bytes + got, kStateSize - got);
-        if (n <= 0 || uint64_t(n) > kStateSize - got) return false;
-        got += uint64_t(n);
-    }
-    if (std::memcmp(bytes, kStateMagic, 4) != 0) return false;
-    if (getLittleEndian(bytes + 4, 4) != kStateVersion) return false;
-    if (getLittleEndian(bytes + 8, 4) != kNumParams) return false;
-    ZindraValues values{};
-    for (uint32_t i = 0; i < kNumParams; ++i)
-    {
-        const uint64_t bits = getLittleEndian(bytes + 12 + 8 * i, 8);
-        std::memcpy(&values[i], &bits, sizeof bits);
-        // Exactly what a save writes: a value the parameter's rules keep as
-        // it is.
-        if (!std::isfinite(values[i]) || mParameters.valueOfDisplay(int(i), values[i]) != values[i])
+        const unsigned char* entry = bytes.data() + i * entrySize;
+        const uint64_t id = version == 1 ? i : getLittleEndian(entry, 4);
+        const double value = doubleAt(version == 1 ? entry : entry + 4);
+        if (id >= uint64_t(mParameters.count()) || !isParam(Id(id))) continue;
+        if (seen[size_t(id)]) return false;
+        seen[size_t(id)] = true;
+        // Exactly what a save writes: a value the control's rules keep as it
+        // is.
+        if (!std::isfinite(value) || mParameters.valueOfDisplay(int(id), value) != value)
             return false;
+        values[size_t(id)] = value;
     }
-    for (uint32_t i = 0; i < kNumParams; ++i)
-        mValues[i].store(values[i], std::memory_order_relaxed);
+    for (uint32_t i = 0; i < mParamCount; ++i)
+        mValues[mParamIds[i]].store(values[mParamIds[i]], std::memory_order_relaxed);
     mMainGeneration.fetch_add(1, std::memory_order_release);
     if (mGui) mGui->valuesChanged();
     if (mActive.load(std::memory_order_acquire) && !isProcessing()) requestFlush();
@@ -817,7 +839,7 @@ bool ZindraClapPlugin::load(const InputStream* stream)
 
 void ZindraClapPlugin::editFromGui(uint16_t type, Id id, double value)
 {
-    if (id >= kNumParams) return;
+    if (!isParam(id)) return;
     if (type == kEventParamValue)
     {
         setValue(id, value);

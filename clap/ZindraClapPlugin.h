@@ -3,7 +3,8 @@
 // on both outputs) and "Zindra Mono" (1 in, 1 out): the CLAP host's calls
 // turned into the core's (core/ZindraCore.h).
 //
-// Parameters. The 25 parameters and Detection, with the table index as the
+// Parameters. The controls whose table rows CLAP carries (the 25 parameters
+// and Detection, then whatever a row turns on), with the table index as the
 // parameter id (fixed forever, like the indices). The plug-in owns the values
 // the host sees, in display units after the parameters' rules (steps, ends;
 // a value without a number is ignored). The engine gets them with the
@@ -18,9 +19,14 @@
 // the VST module's MIDI input gets (note on, note off; a note off for any key
 // is "all notes off").
 //
-// State. "ZNDC", a version number (1), the number of values (26) and every
-// value as a little-endian double. A stream that is short, damaged or holds a
-// value outside its parameter's range is refused and changes nothing.
+// State. "ZNDC", a version number (2), the number of values and every
+// CLAP-carried control as its id (little-endian, 4 bytes) and its value (a
+// little-endian double). A control the stream does not hold starts at its
+// default, an id this build does not carry is skipped, so a stream of an
+// older or newer build loads. Version 1 (the number of values, 26, then the
+// 26 values in id order) still loads. A stream that is short, damaged,
+// names an id twice or holds a value outside its control's range is refused
+// and changes nothing.
 //
 // Threads (CLAP's rules). Main thread: init, destroy, activate, deactivate,
 // the queries, state, the GUI, flush while inactive. Audio thread: start and
@@ -47,13 +53,15 @@ class ZindraClapGui;
 inline constexpr const char* kStereoId = "org.example.zindra";
 inline constexpr const char* kMonoId = "org.example.zindra-mono";
 
-// The parameter ids: the table's indices.
-inline constexpr uint32_t kNumParams = ZindraControl::kNumControls;
-
 // The state stream.
 inline constexpr char kStateMagic[4] = {'Z', 'N', 'D', 'C'};
-inline constexpr uint32_t kStateVersion = 1;
-inline constexpr uint32_t kStateSize = 12 + 8 * kNumParams;
+inline constexpr uint32_t kStateVersion = 2;
+inline constexpr uint32_t kStateHeaderSize = 12;
+inline constexpr uint32_t kStateEntrySize = 12; // id, value
+// Version 1: the 25 parameters and Detection, values only.
+inline constexpr uint32_t kStateVersion1Count = 26;
+// More entries than this are no stream of ours.
+inline constexpr uint32_t kStateMaxCount = 4096;
 
 // An edit of the editor on its way to the host.
 struct GuiEdit
@@ -82,7 +90,10 @@ class ZindraClapPlugin
 {
 public:
     // Null for an unknown id or a host record that is missing or too old.
-    static ZindraClapPlugin* create(const Host* host, const char* pluginId);
+    // The parameters are those `table` gives CLAP (a test may hand a copy of
+    // the table; it must outlive the instance).
+    static ZindraClapPlugin* create(const Host* host, const char* pluginId,
+                                    ZindraControlTable table = kZindraParams);
     ~ZindraClapPlugin();
     ZindraClapPlugin(const ZindraClapPlugin&) = delete;
     ZindraClapPlugin& operator=(const ZindraClapPlugin&) = delete;
@@ -126,15 +137,27 @@ public:
     // A value the editor set: stored, handed to the audio side and reported to
     // the host. begin/end gestures the same way.
     void editFromGui(uint16_t type, Id id, double value);
-    // The value the host sees for id (any thread).
-    double value(Id id) const { return mValues[id].load(std::memory_order_relaxed); }
+    // The value the host sees for id (any thread); 0 for an id CLAP does not
+    // carry.
+    double value(Id id) const
+    {
+        return id < mValues.size() ? mValues[id].load(std::memory_order_relaxed) : 0.0;
+    }
+    // Whether id is one of the parameters.
+    bool isParam(Id id) const
+    {
+        return id < mParameters.table().size() &&
+               mParameters.table()[id].carriedBy(ZindraFormat::kClap);
+    }
+    uint32_t paramCount() const { return mParamCount; }
     // Whether processing runs (between start and stop processing).
     bool isProcessing() const { return mProcessing.load(std::memory_order_acquire); }
     const Host* host() const { return mHost; }
     const HostTimerSupport* hostTimers() const { return mHostTimers; }
 
 private:
-    ZindraClapPlugin(const Host* host, int channels, const PluginDescriptor* descriptor);
+    ZindraClapPlugin(const Host* host, int channels, const PluginDescriptor* descriptor,
+                     ZindraControlTable table);
 
     // Audio side (or main while inactive): one event, and the engine's values.
     void takeEvent(const EventHeader* event);
@@ -164,8 +187,12 @@ private:
 
     ZindraProcessor mCore;
     ZindraParameterSet mParameters;
+    // The parameter ids in the order the host lists them.
+    std::array<Id, ZindraControl::kCapacity> mParamIds{};
+    uint32_t mParamCount = 0;
 
-    std::array<std::atomic<double>, kNumParams> mValues;
+    // By id; a control CLAP does not carry keeps its default.
+    std::array<std::atomic<double>, ZindraControl::kCapacity> mValues;
     // Bumped by the main thread after it changed values.
     std::atomic<uint64_t> mMainGeneration{0};
     GuiEditQueue mGuiEdits;
@@ -174,8 +201,8 @@ private:
     // inactive).
     uint64_t mSeenGeneration = 0;
     // The host's values as that side last took them (to see which changed).
-    std::array<double, kNumParams> mSeenValues{};
-    std::array<double, kNumParams> mModulation{};
+    std::array<double, ZindraControl::kCapacity> mSeenValues{};
+    std::array<double, ZindraControl::kCapacity> mModulation{};
     ZindraValues mEngineValues{};
     bool mSettingsDue = true;
 

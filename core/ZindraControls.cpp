@@ -14,6 +14,7 @@ KEffectParameter* createZindraParameter(const ZindraParamInfo& info)
     switch (info.mKind)
     {
     case ZindraParamKind::kLinear:
+    case ZindraParamKind::kChoice:
     {
         auto* linear = new KRangeParam(info.mId);
         linear->mMin = info.mMin;
@@ -41,10 +42,14 @@ KEffectParameter* createZindraParameter(const ZindraParamInfo& info)
     return parameter;
 }
 
-ZindraParameterSet::ZindraParameterSet()
+ZindraParameterSet::ZindraParameterSet(ZindraControlTable table) : mTable(table)
 {
-    for (const ZindraParamInfo& info : kZindraParams)
-        mParameters.add(createZindraParameter(info));
+    for (const ZindraParamInfo& info : mTable)
+    {
+        const KEffectParameter* parameter = createZindraParameter(info);
+        mParameters.add(parameter);
+        if (info.carriedBy(ZindraFormat::kVst)) mVstParameters.add(parameter);
+    }
 }
 
 const KEffectParameter* ZindraParameterSet::get(int index) const
@@ -54,29 +59,32 @@ const KEffectParameter* ZindraParameterSet::get(int index) const
 
 double ZindraParameterSet::valueOfDisplay(int index, double value) const
 {
-    if (index == ZindraControl::kDetection)
-    {
-        if (std::isnan(value)) return kZindraDetection.mDefault;
-        return std::clamp(std::floor(value + 0.5), 0.0, double(kZindraDetection.mCount - 1));
-    }
     const KEffectParameter* parameter = get(index);
     if (parameter == nullptr) return 0.0;
-    if (std::isnan(value)) return kZindraParams[index].mDefault;
-    return valueOfNormalised(index, *parameter, parameter->toNormalised(value));
+    const ZindraParamInfo& row = mTable[size_t(index)];
+    if (std::isnan(value)) return row.mDefault;
+    // A choice: the nearest whole number inside the range.
+    if (row.mKind == ZindraParamKind::kChoice)
+        return std::clamp(std::floor(value + 0.5), row.mMin, row.mMax);
+    return valueOfNormalised(row, *parameter, parameter->toNormalised(value));
 }
 
 ZindraValues ZindraParameterSet::defaults() const
 {
     ZindraValues values{};
-    for (int i = 0; i < kNumParams; ++i)
-        values[size_t(i)] = valueOfNormalised(i, *get(i), get(i)->getDefaultNormalised());
-    values[ZindraControl::kDetection] = kZindraDetection.mDefault;
+    for (int i = 0; i < count(); ++i)
+    {
+        const ZindraParamInfo& row = mTable[size_t(i)];
+        values[size_t(i)] = row.mKind == ZindraParamKind::kChoice
+                                ? row.mDefault
+                                : valueOfNormalised(row, *get(i), get(i)->getDefaultNormalised());
+    }
     return values;
 }
 
-double valueOfNormalised(int index, const KEffectParameter& parameter, double normalised)
+double valueOfNormalised(const ZindraParamInfo& info, const KEffectParameter& parameter,
+                         double normalised)
 {
-    const ZindraParamInfo& info = kZindraParams[index];
     // A value without a number stands for the parameter's default, exactly
     // as the parameter shows its default.
     if (!std::isfinite(normalised)) normalised = parameter.getDefaultNormalised();
@@ -84,6 +92,11 @@ double valueOfNormalised(int index, const KEffectParameter& parameter, double no
     if (std::isnan(value)) return info.mDefault;
     // Beyond the ends (a normalised value outside 0 ... 1): the nearer end.
     return std::clamp(value, info.mMin, info.mMax);
+}
+
+double valueOfNormalised(int index, const KEffectParameter& parameter, double normalised)
+{
+    return valueOfNormalised(kZindraParams[index], parameter, normalised);
 }
 
 EngineSettings settingsFromValues(const ZindraValues& v)
@@ -109,15 +122,42 @@ EngineSettings settingsFromValues(const ZindraValues& v)
     return s;
 }
 
+// ---- The partner rule -------------------------------------------------------------
+
+int partnerOf(ZindraControlTable table, int index)
+{
+    if (index < 0 || size_t(index) >= table.size()) return -1;
+    const int other = table[size_t(index)].mPartner.mOther;
+    return other >= 0 && size_t(other) < table.size() ? other : -1;
+}
+
+double partnerAfterWrite(const ZindraParamInfo& row, double written, double partner)
+{
+    const bool outOfOrder = row.mPartner.mLower ? written > partner : written < partner;
+    return outOfOrder ? written : partner;
+}
+
+void orderPartners(ZindraControlTable table, ZindraValues& values, const ZindraWritten& written)
+{
+    for (size_t lower = 0; lower < table.size() && lower < values.size(); ++lower)
+    {
+        const int upper = partnerOf(table, int(lower));
+        if (upper < 0 || !table[lower].mPartner.mLower) continue;
+        if (written[size_t(upper)] && !written[lower])
+            values[lower] =
+                partnerAfterWrite(table[size_t(upper)], values[size_t(upper)], values[lower]);
+        else
+            values[size_t(upper)] =
+                partnerAfterWrite(table[lower], values[lower], values[size_t(upper)]);
+    }
+}
+
 void orderFrequencyLimits(ZindraValues& values, bool minWritten, bool maxWritten)
 {
-    double& low = values[kMinFreq];
-    double& high = values[kMaxFreq];
-    if (!(low > high)) return;
-    if (maxWritten && !minWritten)
-        low = high;
-    else
-        high = low;
+    ZindraWritten written;
+    written[kMinFreq] = minWritten;
+    written[kMaxFreq] = maxWritten;
+    orderPartners(kZindraParams, values, written);
 }
 
 } // namespace Kovra

@@ -4,16 +4,18 @@
 // adds only how its host passes audio, events, parameters, state and a
 // window.
 //
-//   ZindraParameters.h  the parameter table: 25 parameters (the VST 2.4
-//                       module's record, indices fixed forever) and the
-//                       controls other formats add after them (Detection).
-//                       Identifiers, names, units, ranges, steps, defaults.
-//   ZindraControls.h    parameter objects made from the table; the rules
+//   ZindraParameters.h  the control table: the 25 parameters (the VST 2.4
+//                       module's record, indices fixed forever), then the
+//                       controls the other formats add (Detection, VibKeep,
+//                       the voice controls), one row each with identifier,
+//                       name, unit, kind, range, steps, default, group, the
+//                       formats that carry it and its partner rule.
+//   ZindraControls.h    parameter objects made from the rows; the rules
 //                       that turn a host's value into the engine's (from a
 //                       normalised value or from display units, landing on
 //                       the same steps); ZindraValues (one display value per
-//                       control) to EngineSettings; MinFreq/MaxFreq ordering
-//                       for hosts that own both values.
+//                       control) to EngineSettings; the partner rule
+//                       (MinFreq/MaxFreq) for every format.
 //   ZindraPrograms.h    the factory programs of the embedded preset text, as
 //                       names and engine values.
 //   MidiQueue.h         a block's MIDI events replayed at their frames.
@@ -35,7 +37,7 @@
 //      refuses) call setSampleRate, report latency().
 //   2. Turn the host's values into a ZindraValues with
 //      ZindraParameterSet::valueOfDisplay (or valueOfNormalised for stored
-//      normalised values), order the frequency limits, and hand
+//      normalised values), order the partners (orderPartners), and hand
 //      settingsFromValues(...) to the engine: postSettings from any thread,
 //      applySettings on the audio thread.
 //   3. Per block: midi().clear(), push the block's events with their frames,

@@ -11,8 +11,9 @@ namespace Kovra::Lv2
 {
 
 ZindraLv2Plugin* ZindraLv2Plugin::create(double sampleRate, const LV2_Feature* const* features,
-                                         int channels)
+                                         int channels, ZindraControlTable table)
 {
+    if (table.size() > size_t(ZindraControl::kCapacity)) return nullptr;
     if (!ZindraProcessor::isSupportedRate(sampleRate) || (channels != 1 && channels != 2))
         return nullptr;
     const LV2_URID_Map* map = nullptr;
@@ -24,19 +25,21 @@ ZindraLv2Plugin* ZindraLv2Plugin::create(double sampleRate, const LV2_Feature* c
     urids.sequence = map->map(map->handle, LV2_ATOM__Sequence);
     urids.frameTime = map->map(map->handle, LV2_ATOM__frameTime);
     urids.midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
-    return new (std::nothrow) ZindraLv2Plugin(sampleRate, channels, urids);
+    return new (std::nothrow) ZindraLv2Plugin(sampleRate, channels, urids, table);
 }
 
-ZindraLv2Plugin::ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids)
-    : mUrids(urids), mChannels(channels), mValues(mParameters.defaults())
+ZindraLv2Plugin::ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids,
+                                 ZindraControlTable table)
+    : mParameters(table), mUrids(urids), mChannels(channels), mValues(mParameters.defaults())
 {
     mCore.setSampleRate(sampleRate);
 }
 
 void ZindraLv2Plugin::connect(uint32_t port, void* data)
 {
-    if (port < kNumControlInputs)
-        mControlPorts[port] = static_cast<const float*>(data);
+    const int control = controlOfPort(port, mChannels, mParameters.table());
+    if (control >= 0)
+        mControlPorts[size_t(control)] = static_cast<const float*>(data);
     else if (port == kEnabledPort)
         mEnabledPort = static_cast<const float*>(data);
     else if (port == kLatencyPort)
@@ -60,34 +63,39 @@ void ZindraLv2Plugin::activate()
 bool ZindraLv2Plugin::readControls()
 {
     bool changed = false;
-    bool minWritten = false;
-    bool maxWritten = false;
-    for (uint32_t i = 0; i < kNumControlInputs; ++i)
+    ZindraWritten written;
+    const int count = mParameters.count();
+    for (int i = 0; i < count; ++i)
     {
-        if (mControlPorts[i] == nullptr) continue;
-        const float written = *mControlPorts[i];
+        if (mControlPorts[size_t(i)] == nullptr) continue;
+        const float value = *mControlPorts[size_t(i)];
         // Bit patterns, so that a NaN written twice counts once.
-        if (mSeen[i] && std::memcmp(&written, &mWritten[i], sizeof written) == 0) continue;
-        mSeen[i] = true;
-        mWritten[i] = written;
-        const double value = mParameters.valueOfDisplay(int(i), double(written));
-        if (i == ZindraParam::kMinFreq) minWritten = true;
-        if (i == ZindraParam::kMaxFreq) maxWritten = true;
-        if (value != mValues[i]) changed = true;
-        mValues[i] = value;
+        if (mSeen[size_t(i)] && std::memcmp(&value, &mWritten[size_t(i)], sizeof value) == 0)
+            continue;
+        mSeen[size_t(i)] = true;
+        mWritten[size_t(i)] = value;
+        written[size_t(i)] = true;
+        const double engineValue = mParameters.valueOfDisplay(i, double(value));
+        if (engineValue != mValues[size_t(i)]) changed = true;
+        mValues[size_t(i)] = engineValue;
     }
-    if (minWritten || maxWritten)
+    // A pair of partners with one of them written: the engine's values in
+    // order, from what the host holds now.
+    bool partnerWritten = false;
+    for (int lower = 0; lower < count; ++lower)
     {
-        // The engine's limits in order, from what the host holds now.
-        mValues[ZindraParam::kMinFreq] =
-            mParameters.valueOfDisplay(ZindraParam::kMinFreq, mWritten[ZindraParam::kMinFreq]);
-        mValues[ZindraParam::kMaxFreq] =
-            mParameters.valueOfDisplay(ZindraParam::kMaxFreq, mWritten[ZindraParam::kMaxFreq]);
-        if (!mSeen[ZindraParam::kMinFreq])
-            mValues[ZindraParam::kMinFreq] = mParameters.defaults()[ZindraParam::kMinFreq];
-        if (!mSeen[ZindraParam::kMaxFreq])
-            mValues[ZindraParam::kMaxFreq] = mParameters.defaults()[ZindraParam::kMaxFreq];
-        orderFrequencyLimits(mValues, minWritten, maxWritten);
+        const int upper = partnerOf(mParameters.table(), lower);
+        if (upper < 0 || !mParameters.table()[size_t(lower)].mPartner.mLower) continue;
+        if (!written[size_t(lower)] && !written[size_t(upper)]) continue;
+        for (int j : {lower, upper})
+            mValues[size_t(j)] = mSeen[size_t(j)]
+                                     ? mParameters.valueOfDisplay(j, mWritten[size_t(j)])
+                                     : mParameters.defaults()[size_t(j)];
+        partnerWritten = true;
+    }
+    if (partnerWritten)
+    {
+        orderPartners(mParameters.table(), mValues, written);
         changed = true;
     }
     return changed;

@@ -40,9 +40,10 @@ public:
     static constexpr uint64_t kMagic = 0x5a6e64724c763201ull;
 
     // Null when the host gives no URID map, the rate is not supported or the
-    // channel count is not 1 or 2.
+    // channel count is not 1 or 2. The ports are those `table` gives LV2
+    // (a test may hand a copy of the table; it must outlive the instance).
     static ZindraLv2Plugin* create(double sampleRate, const LV2_Feature* const* features,
-                                   int channels);
+                                   int channels, ZindraControlTable table = kZindraParams);
     ZindraLv2Plugin(const ZindraLv2Plugin&) = delete;
     ZindraLv2Plugin& operator=(const ZindraLv2Plugin&) = delete;
 
@@ -61,7 +62,8 @@ public:
     bool isMagicValid() const { return mMagic == kMagic && mLayout == sizeof(ZindraLv2Plugin); }
 
 private:
-    ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids);
+    ZindraLv2Plugin(double sampleRate, int channels, const AtomMidiUrids& urids,
+                    ZindraControlTable table);
     // Reads the control ports; true when the engine needs new settings.
     bool readControls();
 
@@ -72,7 +74,8 @@ private:
     AtomMidiUrids mUrids;
     int mChannels;
 
-    std::array<const float*, kNumControlInputs> mControlPorts{};
+    // By control index; null for a control without a port or not connected.
+    std::array<const float*, ZindraControl::kCapacity> mControlPorts{};
     const float* mEnabledPort = nullptr;
     float* mLatencyPort = nullptr;
     const LV2_Atom_Sequence* mMidiPort = nullptr;
@@ -81,8 +84,8 @@ private:
 
     // What the host last wrote to each control (to see a write), and the
     // values handed to the engine.
-    std::array<float, kNumControlInputs> mWritten{};
-    std::array<bool, kNumControlInputs> mSeen{};
+    std::array<float, ZindraControl::kCapacity> mWritten{};
+    ZindraWritten mSeen;
     ZindraValues mValues;
     bool mSettingsDue = true;
     bool mBypassed = false;

@@ -10,6 +10,9 @@
 //   27         latency (output, samples)
 //   28         MIDI input (atom sequence of midi:MidiEvent)
 //   29 ...     audio inputs, then audio outputs (2 + 2 "Zindra", 1 + 1 "Zindra Mono")
+//   then       every further control the table's rows give LV2, in index
+//              order (a released port never moves, so a new control goes
+//              after all of them)
 
 #include "core/ZindraParameters.h"
 
@@ -36,12 +39,47 @@ enum Port : uint32_t
 };
 static_assert(kDetectionPort == 25 && kFirstAudioPort == 29, "port numbers are released");
 
-// Control inputs the host writes: the parameters, then Detection.
-inline constexpr uint32_t kNumControlInputs = ZindraControl::kNumControls;
+// The control inputs before the enabled port, whose port number is their
+// index: the parameters, then Detection.
+inline constexpr uint32_t kNumControlInputs = kEnabledPort;
 
-inline constexpr uint32_t portCount(int channels)
+inline constexpr uint32_t kNoPort = UINT32_MAX;
+
+// The port of control `index` of `table` in a plug-in of `channels`
+// channels, or kNoPort when LV2 does not carry it.
+constexpr uint32_t portOfControl(int index, int channels, ZindraControlTable table = kZindraParams)
 {
-    return kFirstAudioPort + 2 * uint32_t(channels);
+    if (index < 0 || size_t(index) >= table.size() ||
+        !table[size_t(index)].carriedBy(ZindraFormat::kLv2))
+        return kNoPort;
+    if (uint32_t(index) < kNumControlInputs) return uint32_t(index);
+    uint32_t port = kFirstAudioPort + 2 * uint32_t(channels);
+    for (size_t i = kNumControlInputs; i < size_t(index); ++i)
+        if (table[i].carriedBy(ZindraFormat::kLv2)) ++port;
+    return port;
 }
+
+// The control on `port`, or -1 when the port is no control input.
+constexpr int controlOfPort(uint32_t port, int channels, ZindraControlTable table = kZindraParams)
+{
+    if (port < kNumControlInputs) return port < table.size() ? int(port) : -1;
+    uint32_t next = kFirstAudioPort + 2 * uint32_t(channels);
+    if (port < next) return -1;
+    for (size_t i = kNumControlInputs; i < table.size(); ++i)
+        if (table[i].carriedBy(ZindraFormat::kLv2) && next++ == port) return int(i);
+    return -1;
+}
+
+inline constexpr uint32_t portCount(int channels, ZindraControlTable table = kZindraParams)
+{
+    uint32_t count = kFirstAudioPort + 2 * uint32_t(channels);
+    for (size_t i = kNumControlInputs; i < table.size(); ++i)
+        if (table[i].carriedBy(ZindraFormat::kLv2)) ++count;
+    return count;
+}
+
+static_assert(portOfControl(ZindraControl::kDetection, 1) == kDetectionPort &&
+                  controlOfPort(kDetectionPort, 2) == ZindraControl::kDetection,
+              "Detection keeps its port");
 
 } // namespace Kovra::Lv2

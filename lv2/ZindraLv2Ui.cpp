@@ -191,11 +191,11 @@ VstIntPtr ZindraLv2Ui::fromEditor(VstInt32 opcode, VstInt32 index)
         writePort(port);
         // The editor keeps the frequency limits in order by moving the
         // other one; the host owns that port too, so it is written as well.
-        if (index == ZindraParam::kMinFreq || index == ZindraParam::kMaxFreq)
+        const int other = partnerOf(kZindraParams, index);
+        if (other >= 0 && other < ZindraParam::kNumParams)
         {
-            const uint32_t partner =
-                index == ZindraParam::kMinFreq ? ZindraParam::kMaxFreq : ZindraParam::kMinFreq;
-            if (float(mModel->effectiveValue(int(partner))) != mHostValues[partner])
+            const uint32_t partner = uint32_t(other);
+            if (float(mModel->effectiveValue(other)) != mHostValues[partner])
             {
                 touch(partner, true);
                 writePort(partner);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace Kovra
 {
@@ -49,8 +50,10 @@ void Zindra::close()
 
 void Zindra::createParameters()
 {
+    // The rows the VST module carries are the table's first 25, so a
+    // parameter's index is its row's.
     for (const ZindraParamInfo& info : kZindraParams)
-        mParameters.add(createZindraParameter(info));
+        if (info.carriedBy(ZindraFormat::kVst)) mParameters.add(createZindraParameter(info));
 }
 
 // ---- Host operations ----------------------------------------------------------
@@ -266,16 +269,18 @@ void Zindra::applyParameters()
 
 void Zindra::parameterChanged(int index)
 {
-    // The tracker's range stays ordered: raising the lower limit above the
-    // upper one raises the upper one with it, and the other way round.
-    if (index != kMinFreq && index != kMaxFreq) return;
+    // The tracker's range stays ordered (the partner rule): raising the
+    // lower limit above the upper one raises the upper one with it, and the
+    // other way round.
+    const int partner = partnerOf(kZindraParams, index);
+    if (partner < 0) return;
     const int program = getCurrentProgram();
-    const double low = effectiveValue(program, kMinFreq);
-    const double high = effectiveValue(program, kMaxFreq);
-    if (!(low > high)) return;
-    const int partner = index == kMinFreq ? kMaxFreq : kMinFreq;
+    const double written = effectiveValue(program, index);
+    const double other = effectiveValue(program, partner);
+    const double moved = partnerAfterWrite(kZindraParams[index], written, other);
+    if (moved == other) return;
     const KEffectParameter* parameter = getParameterObject(partner);
-    parameter->setValue(mBank.getSlot(program, partner), index == kMinFreq ? low : high);
+    parameter->setValue(mBank.getSlot(program, partner), moved);
     mBank.refreshText(program, partner);
     // Both limits now hold the same whole number of hertz, so the partner
     // finds nothing to move.
@@ -285,15 +290,22 @@ void Zindra::parameterChanged(int index)
 
 void Zindra::programLoaded(int program)
 {
-    // A chunk writes its values in parameter order, so the pair ends as if
-    // Max Freq had been written last: a Max Freq below Min Freq takes Min
-    // Freq down with it, as that single write does. A host that reads every
-    // value and writes them back, in any order, then changes nothing.
-    const double low = effectiveValue(program, kMinFreq);
-    const double high = effectiveValue(program, kMaxFreq);
-    if (!(low > high)) return;
-    getParameterObject(kMinFreq)->setValue(mBank.getSlot(program, kMinFreq), high);
-    mBank.refreshText(program, kMinFreq);
+    // A chunk writes its values in parameter order, so each pair ends as if
+    // its upper control had been written last: a Max Freq below Min Freq
+    // takes Min Freq down with it, as that single write does. A host that
+    // reads every value and writes them back, in any order, then changes
+    // nothing.
+    for (int upper = 0; upper < kNumParams; ++upper)
+    {
+        const int lower = partnerOf(kZindraParams, upper);
+        if (lower < 0 || kZindraParams[upper].mPartner.mLower) continue;
+        const double low = effectiveValue(program, lower);
+        const double moved =
+            partnerAfterWrite(kZindraParams[upper], effectiveValue(program, upper), low);
+        if (moved == low) continue;
+        getParameterObject(lower)->setValue(mBank.getSlot(program, lower), moved);
+        mBank.refreshText(program, lower);
+    }
 }
 
 // ---- Processing ---------------------------------------------------------------
@@ -337,10 +349,13 @@ double Zindra::effectiveValue(int index) const
 
 EngineSettings Zindra::settingsOf(int program) const
 {
-    // The VST module's sound is the Classic detection.
+    // The controls the VST module does not carry rest at their defaults,
+    // except that its sound is the Classic detection.
     ZindraValues values{};
-    for (int i = 0; i < kNumParams; ++i)
-        values[size_t(i)] = effectiveValue(program, i);
+    for (int i = 0; i < int(std::size(kZindraParams)); ++i)
+        values[size_t(i)] = kZindraParams[i].carriedBy(ZindraFormat::kVst)
+                                ? effectiveValue(program, i)
+                                : kZindraParams[i].mDefault;
     values[ZindraControl::kDetection] = double(DetectionMode::Classic);
     return settingsFromValues(values);
 }

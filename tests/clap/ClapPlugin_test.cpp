@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -23,7 +24,10 @@ namespace
 using Kovra::kZindraParams;
 namespace ZindraParam = Kovra::ZindraParam;
 constexpr Id kDetection = Id(Kovra::ZindraControl::kDetection);
-constexpr uint32_t kCount = Kovra::ZindraControl::kNumControls;
+// The controls CLAP carries: the 25 parameters and Detection, ids 0 ... 25.
+constexpr uint32_t kCount =
+    uint32_t(Kovra::countCarried(kZindraParams, Kovra::ZindraFormat::kClap));
+static_assert(kCount == 26);
 constexpr int kBlock = 256;
 
 std::vector<std::vector<float>> sine(int channels, int frames)
@@ -235,7 +239,7 @@ TEST(ClapPlugin, StateRoundTripsExactly)
     ASSERT_TRUE(first);
     first.flushValues(someValues());
     const std::vector<unsigned char> saved = first.saveState();
-    ASSERT_EQ(saved.size(), 12u + 8u * kCount);
+    ASSERT_EQ(saved.size(), 12u + 12u * kCount);
     EXPECT_EQ(std::string(saved.begin(), saved.begin() + 4), "ZNDC");
 
     for (size_t chunk : {size_t(1) << 20, size_t(1), size_t(7)})
@@ -262,7 +266,7 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
     auto withDouble = [&](uint32_t index, double v)
     {
         std::vector<unsigned char> b = good;
-        std::memcpy(b.data() + 12 + 8 * index, &v, 8);
+        std::memcpy(b.data() + 12 + 12 * index + 4, &v, 8);
         return b;
     };
     struct Bad
@@ -276,7 +280,8 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
         {"one byte short", std::vector<unsigned char>(good.begin(), good.end() - 1)},
         {"wrong magic", good},
         {"newer version", good},
-        {"other count", good},
+        {"more values than it holds", good},
+        {"an id twice", good},
         {"NaN", withDouble(3, std::nan(""))},
         {"infinity", withDouble(0, std::numeric_limits<double>::infinity())},
         {"beyond the range", withDouble(Id(ZindraParam::kGate), 5.0)},
@@ -284,8 +289,9 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
         {"Detection 2", withDouble(kDetection, 2.0)},
     };
     bad[3].bytes[0] = 'X';
-    bad[4].bytes[4] = 2;
-    bad[5].bytes[8] = 25;
+    bad[4].bytes[4] = 3;
+    bad[5].bytes[8] = 27;
+    bad[6].bytes[12 + 12 * 3] = 2;
 
     ClapTestHost targetHost;
     ClapInstance target(targetHost, kClapStereo);
@@ -312,6 +318,70 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
                       [](const OutputStream*, const void*, uint64_t) { return int64_t(0); }};
     EXPECT_FALSE(target.state->save(target.plugin(), &full));
     EXPECT_EQ(target.saveState(), before);
+}
+
+// A stream of another build: version 1 (values only, in id order) loads, and
+// so does a version-2 stream that misses a control (which starts at its
+// default) or names one this build does not carry (skipped).
+TEST(ClapPlugin, StatesOfOtherBuildsLoad)
+{
+    const auto u32 = [](std::vector<unsigned char>& b, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    const auto f64 = [](std::vector<unsigned char>& b, double v)
+    {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        b.insert(b.end(), bytes, bytes + 8);
+    };
+    const auto header = [&](uint32_t version, uint32_t count)
+    {
+        std::vector<unsigned char> b = {'Z', 'N', 'D', 'C'};
+        u32(b, version);
+        u32(b, count);
+        return b;
+    };
+
+    ClapTestHost host;
+    ClapInstance plugin(host, kClapStereo);
+    ASSERT_TRUE(plugin);
+    std::vector<double> values;
+    for (Id i = 0; i < kCount; ++i)
+        values.push_back(plugin.value(i));
+    values[ZindraParam::kGate] = -61;
+    values[ZindraParam::kMinFreq] = 87;
+    values[kDetection] = 0;
+
+    std::vector<unsigned char> version1 = header(1, 26);
+    for (double v : values)
+        f64(version1, v);
+    ASSERT_TRUE(plugin.loadState(version1, 5));
+    for (Id i = 0; i < kCount; ++i)
+        EXPECT_EQ(plugin.value(i), values[i]) << i;
+    // Saved again, it is a version-2 stream.
+    EXPECT_EQ(plugin.saveState()[4], 2);
+
+    // Gate only, and an id from a later build: everything else at its
+    // default.
+    std::vector<unsigned char> partial = header(2, 2);
+    u32(partial, 1000);
+    f64(partial, 12345.0);
+    u32(partial, ZindraParam::kGate);
+    f64(partial, -61);
+    ClapTestHost freshHost;
+    ClapInstance fresh(freshHost, kClapStereo);
+    ASSERT_TRUE(fresh);
+    ASSERT_TRUE(plugin.loadState(partial));
+    for (Id i = 0; i < kCount; ++i)
+        EXPECT_EQ(plugin.value(i), i == ZindraParam::kGate ? -61.0 : fresh.value(i)) << i;
+
+    // Version 1 with another count is no stream of ours.
+    std::vector<unsigned char> shortVersion1 = header(1, 25);
+    for (int i = 0; i < 25; ++i)
+        f64(shortVersion1, values[size_t(i)]);
+    EXPECT_FALSE(plugin.loadState(shortVersion1));
 }
 
 // The whole lifecycle at the rates the engine supports, and rates it does

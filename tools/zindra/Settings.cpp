@@ -1,5 +1,6 @@
 #include "tools/zindra/Settings.h"
 
+#include "core/ZindraParameters.h"
 #include "plugin/ZindraScales.h"
 
 #include <cerrno>
@@ -51,10 +52,10 @@ bool parseDisplayNumber(const std::string& text, const std::string& unit, std::s
     return true;
 }
 
-// "Note00" ... "Note11".
+// "Note00" ... "Note11": the identifiers of the note switches' rows.
 std::string noteSwitchId(int k)
 {
-    return std::string("Note") + char('0' + k / 10) + char('0' + k % 10);
+    return Kovra::kZindraParams[Kovra::ZindraParam::kNote00 + k].mId;
 }
 
 std::string parameterList(const PluginHost& host)
