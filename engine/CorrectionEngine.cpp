@@ -39,7 +39,8 @@ EngineSettings sanitized(const EngineSettings& in)
     fix(s.vibratoRate, defaults.vibratoRate);
     fix(s.calibration, defaults.calibration);
     if (!(s.calibration > 0)) s.calibration = defaults.calibration;
-    if (s.detection != DetectionMode::Precise) s.detection = DetectionMode::Classic;
+    if (s.detection != DetectionMode::Precise && s.detection != DetectionMode::Live)
+        s.detection = DetectionMode::Classic;
     return s;
 }
 
@@ -52,6 +53,14 @@ int roundedSpeed(double speed)
 } // namespace
 
 CorrectionEngine::CorrectionEngine() = default;
+
+int32_t CorrectionEngine::latencyOf(DetectionMode mode, double fs)
+{
+    if (!(fs >= 8000.0)) fs = 8000.0;
+    if (fs > 768000.0) fs = 768000.0;
+    return static_cast<int32_t>(
+        std::trunc(PreciseShifter::nominalDelayFor(fs, mode == DetectionMode::Live)));
+}
 
 // ---------------------------------------------------------------------------
 // Set-up

@@ -58,10 +58,15 @@ namespace Kovra
 // smoothed over 50 ms, and value-matched splices. Precise: the raw estimates
 // placed at their centres and read at the sample being played, and splices
 // at the best-matching lag under a crossfade (PreciseTrack, PreciseShifter).
+// Live: Precise's estimates and splices on a delay line that rests 2 ms
+// behind the input instead of 10 ms, for a singer who monitors while
+// singing; with no look-ahead, the pitch at the read point is the newest
+// checked estimate, which lies about a period in the past.
 enum class DetectionMode : int
 {
     Classic = 0,
-    Precise = 1
+    Precise = 1,
+    Live = 2
 };
 
 // Every user setting of the engine, in display units: the effect copies its
@@ -161,7 +166,12 @@ public:
 
     // Fixed between rate changes.
     double sampleRate() const { return mSampleRate; }
+    // The rest delay of Classic and Precise.
     double nominalDelay() const { return mShifter.nominalDelay(); }
+    // What the output lags the input by while nothing is shifted, in whole
+    // samples, for a detection at rate fs (held inside the engine's range):
+    // what a host is told to compensate.
+    static int32_t latencyOf(DetectionMode mode, double fs);
 
     // ---- Audio thread.
 

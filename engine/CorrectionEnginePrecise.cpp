@@ -24,16 +24,28 @@ constexpr double kPreciseExtraHold = 0.15;
 void CorrectionEngine::switchDetection(DetectionMode mode)
 {
     // The read point carries over, so the output goes on without a jump;
-    // each detection's own state starts afresh.
-    if (mode == DetectionMode::Precise)
+    // each detection's own state starts afresh. Between Precise's and
+    // Live's layouts of the delay line, whose rest delays differ, the read
+    // point moves to the new rest delay through a splice's fade. Classic's
+    // shifter has no such move: from Live it starts at its rest delay, a
+    // step once at the switch, rather than keep Live's short delay for good.
+    const bool live = mode == DetectionMode::Live;
+    const bool wasLive = mDetection == DetectionMode::Live;
+    if (mode != DetectionMode::Classic)
     {
-        mPreciseTrack.reset();
-        mPreciseShifter.setReadDelay(mShifter.readDelay());
+        if (mDetection == DetectionMode::Classic)
+        {
+            mPreciseTrack.reset();
+            mPreciseShifter.setReadDelay(mShifter.readDelay());
+        }
+        mPreciseShifter.setLive(live);
+        if (live != wasLive) mPreciseShifter.fadeTo(mPreciseShifter.nominalDelay());
     }
     else
     {
         std::fill_n(mTrack.get(), mTrackSize, TrackPoint{0, 0});
-        mShifter.setReadDelay(mPreciseShifter.readDelay());
+        mShifter.setReadDelay(wasLive ? mShifter.nominalDelay() : mPreciseShifter.readDelay());
+        mPreciseShifter.setLive(false);
     }
     mPitchClass = kNoPitch;
     mDetection = mode;

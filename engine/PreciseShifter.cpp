@@ -15,17 +15,44 @@ constexpr double kGoodMatch = 0.8;
 
 void PreciseShifter::setSampleRate(double fs)
 {
+    mSampleRate = fs;
+    layOut();
+    reset();
+}
+
+void PreciseShifter::setLive(bool live)
+{
+    if (live == mLive) return;
+    mLive = live;
+    layOut();
+    if (!mFading) updateRounded(mReadDelay);
+}
+
+void PreciseShifter::layOut()
+{
+    const double fs = mSampleRate;
     mMaxDelay = 0.1 * fs + 1;
-    mSpliceFloor = 0.005 * fs + 1;
-    mNominalDelay = 0.01 * fs + 1;
+    mNominalDelay = nominalDelayFor(fs, mLive);
     const double minDelay = 0.003 * fs + 1;
-    mLowLimit = minDelay + 2;
     mHighLimit = mMaxDelay - minDelay;
-    mFadeStep = 1 / (0.003 * fs);
+    if (mLive)
+    {
+        // A cubic read needs one sample newer than the read point; two more
+        // keep it clear of the newest input.
+        mLowLimit = 3;
+        mSpliceFloor = mLowLimit + 3;
+        mFadeLength = 0.002 * fs;
+    }
+    else
+    {
+        mLowLimit = minDelay + 2;
+        mSpliceFloor = 0.005 * fs + 1;
+        mFadeLength = 0.003 * fs;
+    }
+    mFadeStep = 1 / mFadeLength;
     // The compared stretch is a period, held within 2 ... 10 ms.
     mWindowMin = static_cast<std::int64_t>(0.002 * fs);
     mWindowMax = static_cast<std::int64_t>(0.01 * fs);
-    reset();
 }
 
 void PreciseShifter::reset()

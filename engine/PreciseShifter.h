@@ -13,6 +13,15 @@
 // the waveforms do not match well (noise, an onset), it waits a quarter
 // period and tries again, up to the hard limits, where it jumps at once.
 //
+// Two layouts of the delay line. The look-ahead one (Precise) rests 10 ms
+// behind the input. The live one rests 2 ms behind it, as early as the
+// splices allow: a voice shifted down drifts back by up to about a period
+// before it jumps forward; a voice shifted up drifts towards the newest
+// input and jumps back by a period while the fading voice still has input
+// ahead of it for the whole fade (2 ms). So the delay stays within about one
+// period above the rest delay, plus the fade's reach while shifting up by
+// more than a few semitones.
+//
 // Audio thread only. It reads the correction engine's input history and
 // owns nothing else; nothing allocates.
 
@@ -20,6 +29,7 @@
 #include "engine/SampleHistory.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Kovra
@@ -32,9 +42,21 @@ public:
     PreciseShifter(const PreciseShifter&) = delete;
     PreciseShifter& operator=(const PreciseShifter&) = delete;
 
-    // Delay limits for the rate fs (those of the Classic shifter); no fade.
-    // The history must hold trunc(0.1 fs + 1) + 1 samples.
+    // Delay limits for the rate fs in the current layout (the look-ahead
+    // one's are those of the Classic shifter); no fade. The history must
+    // hold trunc(0.1 fs + 1) + 1 samples.
     void setSampleRate(double fs);
+    // Chooses the live layout (or the look-ahead one) for the rate last
+    // set. Only the limits change: the read point stays where it is (see
+    // fadeTo()).
+    void setLive(bool live);
+    bool live() const { return mLive; }
+    // The rest delay of a layout at rate fs, in samples: what the output
+    // lags the input by while nothing is shifted.
+    static double nominalDelayFor(double fs, bool live)
+    {
+        return live ? std::floor(0.002 * fs) + 1 : 0.01 * fs + 1;
+    }
     // Delay at rest, no fade.
     void reset();
 
@@ -87,7 +109,12 @@ public:
         if (++mWait < 0) return;
         if (step < 0)
         {
-            if (d < std::max(mSpliceFloor, mNominalDelay - period / 2)) splice(period, period);
+            // The fading voice keeps drifting towards the newest input: in
+            // the live layout the splice comes early enough for it to last
+            // the whole fade (the look-ahead layout's floor always does).
+            double floor = std::max(mSpliceFloor, mNominalDelay - period / 2);
+            if (mLive) floor = std::max(floor, mLowLimit + 2 - step * mFadeLength);
+            if (d < floor) splice(period, period);
         }
         else if (step > 0)
         {
@@ -124,6 +151,8 @@ private:
     void splice(double period, double jump);
     void forcedJump(double period, bool tooNew);
     void startFade(double oldDelay, double newDelay);
+    // Works out the limits of the current layout for mSampleRate.
+    void layOut();
     void updateRounded(double d)
     {
         mRounded = static_cast<std::int64_t>(d + 0.5);
@@ -132,6 +161,9 @@ private:
     }
 
     const SampleHistory& mAudio;
+    double mSampleRate = 0;
+    bool mLive = false;
+    double mFadeLength = 0; // samples
     double mReadDelay = 0;
     double mNominalDelay = 0;
     double mSpliceFloor = 0;
