@@ -98,8 +98,8 @@ double cents(double hz, double reference)
 TEST(LiveSignal, ReportedLatencyIsDelivered)
 {
     for (double fs : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0})
-        for (DetectionMode mode : {DetectionMode::Classic, DetectionMode::Precise,
-                                   DetectionMode::Live})
+        for (DetectionMode mode :
+             {DetectionMode::Classic, DetectionMode::Precise, DetectionMode::Live})
         {
             const int32_t latency = CorrectionEngine::latencyOf(mode, fs);
             if (mode == DetectionMode::Live)
@@ -117,9 +117,8 @@ TEST(LiveSignal, ReportedLatencyIsDelivered)
             std::vector<double> x(static_cast<std::size_t>(0.05 * fs));
             x[static_cast<std::size_t>(0.02 * fs)] = 1;
             const std::vector<double> y = run(x, fs, s);
-            const auto peak = std::max_element(y.begin(), y.end(),
-                                               [](double a, double b)
-                                               { return std::fabs(a) < std::fabs(b); });
+            const auto peak = std::max_element(
+                y.begin(), y.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
             EXPECT_EQ(peak - y.begin(), static_cast<std::ptrdiff_t>(0.02 * fs) + latency)
                 << fs << " " << static_cast<int>(mode);
             EXPECT_NEAR(*peak, 1.0, 1e-9);
@@ -135,8 +134,9 @@ TEST(LiveSignal, SharpSineSettlesOnItsNote)
     {
         const double hz = kC4 * std::exp2(30.0 / 1200);
         std::vector<double> delays;
-        const std::vector<double> y =
-            run(tone(fs, 1.0, [&](double) { return hz; }, 0.1), fs, live(), &delays);
+        const std::vector<double> y = run(tone(
+                                              fs, 1.0, [&](double) { return hz; }, 0.1),
+                                          fs, live(), &delays);
         const double settled = 0.1 + 2 / hz + 0.03;
         double worst = 0;
         for (const PeriodHz& p : periodFrequencies(y, fs))
@@ -156,8 +156,11 @@ TEST(LiveSignal, OnsetsAreCorrectedAtOnce)
     for (double detune : {-35.0, 25.0, 40.0})
     {
         const double hz = kC4 * std::exp2(detune / 1200);
-        const std::vector<double> y = run(tone(fs, 0.3, [&](double) { return hz; }, 0.1), fs, live());
-        const double byThen = 0.1 + 3.5 / hz + CorrectionEngine::latencyOf(DetectionMode::Live, fs) / fs;
+        const std::vector<double> y = run(tone(
+                                              fs, 0.3, [&](double) { return hz; }, 0.1),
+                                          fs, live());
+        const double byThen =
+            0.1 + 3.5 / hz + CorrectionEngine::latencyOf(DetectionMode::Live, fs) / fs;
         int wrong = 0;
         for (const PeriodHz& p : periodFrequencies(y, fs))
             if (p.t > byThen + 1 / hz && p.t < 0.38 && std::fabs(cents(p.hz, kC4)) > 5) ++wrong;
@@ -170,9 +173,9 @@ TEST(LiveSignal, OnsetsAreCorrectedAtOnce)
 TEST(LiveSignal, GlideChangesNoteOnce)
 {
     const double fs = 44100;
-    const std::vector<double> y = run(
-        tone(fs, 2.0, [](double t) { return kC4 * std::exp2((10 + 90 * t / 2.0) / 1200); }), fs,
-        live());
+    const std::vector<double> y =
+        run(tone(fs, 2.0, [](double t) { return kC4 * std::exp2((10 + 90 * t / 2.0) / 1200); }), fs,
+            live());
     int changes = 0;
     int note = -1;
     for (const PeriodHz& p : periodFrequencies(y, fs))
@@ -192,7 +195,8 @@ TEST(LiveSignal, GlideChangesNoteOnce)
 TEST(LiveSignal, SilenceNonFiniteInputAndSwitches)
 {
     const double fs = 44100;
-    std::vector<double> x = tone(fs, 1.0, [](double) { return 220.0; }, 0.2);
+    std::vector<double> x = tone(
+        fs, 1.0, [](double) { return 220.0; }, 0.2);
     x[static_cast<std::size_t>(0.5 * fs)] = std::numeric_limits<double>::quiet_NaN();
     x[static_cast<std::size_t>(0.6 * fs)] = std::numeric_limits<double>::infinity();
     CorrectionEngine engine;
@@ -200,7 +204,8 @@ TEST(LiveSignal, SilenceNonFiniteInputAndSwitches)
     EngineSettings s = live();
     engine.applySettings(s);
     std::size_t n = 0;
-    for (; n < static_cast<std::size_t>(0.2 * fs); ++n) EXPECT_EQ(engine.process(x[n]), 0.0);
+    for (; n < static_cast<std::size_t>(0.2 * fs); ++n)
+        EXPECT_EQ(engine.process(x[n]), 0.0);
     const DetectionMode order[] = {DetectionMode::Precise, DetectionMode::Live,
                                    DetectionMode::Classic, DetectionMode::Live};
     std::size_t next = 0;
@@ -209,9 +214,10 @@ TEST(LiveSignal, SilenceNonFiniteInputAndSwitches)
     {
         if (n % static_cast<std::size_t>(0.2 * fs) == 0 && next < std::size(order))
         {
-            EXPECT_NEAR(engine.readDelay(), engine.detection() == DetectionMode::Live
-                                                ? CorrectionEngine::latencyOf(DetectionMode::Live, fs)
-                                                : engine.nominalDelay(),
+            EXPECT_NEAR(engine.readDelay(),
+                        engine.detection() == DetectionMode::Live
+                            ? CorrectionEngine::latencyOf(DetectionMode::Live, fs)
+                            : engine.nominalDelay(),
                         fs / 220.0 + 1);
             s.detection = order[next++];
             engine.applySettings(s);
