@@ -25,6 +25,7 @@
 #include "core/MidiQueue.h"
 #include "engine/CorrectionEngine.h"
 #include "engine/InputMix.h"
+#include "engine/SupportedRates.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,9 +38,9 @@ class ZindraProcessor
 {
 public:
     // Sample rates the engine is laid out for.
-    static constexpr double kMinSampleRate = 8000.0;
-    static constexpr double kMaxSampleRate = 768000.0;
-    static bool isSupportedRate(double fs) { return fs >= kMinSampleRate && fs <= kMaxSampleRate; }
+    static constexpr double kMinSampleRate = SupportedRates::kMin;
+    static constexpr double kMaxSampleRate = SupportedRates::kMax;
+    static bool isSupportedRate(double fs) { return SupportedRates::contains(fs); }
     // The longest piece of a block processed in one go.
     static constexpr int kSliceFrames = 4096;
 

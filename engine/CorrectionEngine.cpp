@@ -1,6 +1,7 @@
 #include "engine/CorrectionEngine.h"
 
 #include "engine/DspMath.h"
+#include "engine/SupportedRates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,8 +70,8 @@ void CorrectionEngine::setSampleRate(double fs)
 {
     // Rates outside any host's range would size the histories absurdly (or
     // not at all); hold them inside what the delay limits are laid out for.
-    if (!(fs >= 8000.0)) fs = 8000.0;
-    if (fs > 768000.0) fs = 768000.0;
+    if (!(fs >= SupportedRates::kMin)) fs = SupportedRates::kMin;
+    if (fs > SupportedRates::kMax) fs = SupportedRates::kMax;
 
     const auto slots = static_cast<int64_t>(0.1 * fs + 1) + 1;
     mAudioHistory.resize(slots);
