@@ -1,17 +1,25 @@
 // The zindra command end to end: the built program runs as a subprocess over real files,
 // with a plug-in module whose output is known (MarkerPlugin.cpp) and with a Debian gain
 // plug-in built by others.
+#include "tools/CommandRun.h"
 #include "tools/SmfBuilder.h"
 #include "tools/SoundFiles.h"
+#include "tools/zindra/PitchTrack.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -364,29 +372,82 @@ class ZindraRefuses : public ZindraCommand, public ::testing::WithParamInterface
 {
 };
 
+// Every file in a folder with its bytes (a link as "-> its target").
+std::map<std::string, std::string> contents(const sound::ScratchFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& name : folder.names())
+    {
+        struct stat info
+        {
+        };
+        const std::string path = folder.path(name);
+        if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+        {
+            char target[4096] = {};
+            const ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+            files[name] = "-> " + std::string(target, length > 0 ? size_t(length) : 0);
+        }
+        else
+            files[name] = slurp(path);
+    }
+    return files;
+}
+
+std::string lastPart(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 TEST_P(ZindraRefuses, WithOneLineAndNoOutput)
 {
     const std::string in = stereoInput(44100, 4410);
     std::ofstream(path("notes.txt")) << "not a sound, not a tune\n";
     std::ofstream(path("kept.wav")) << "an earlier result";
+    // The input under other names: a hard link, symbolic links to it and to the output.
+    ASSERT_EQ(link(in.c_str(), path("hard.wav").c_str()), 0);
+    ASSERT_EQ(symlink("in.wav", path("soft.wav").c_str()), 0);
+    ASSERT_EQ(symlink("kept.wav", path("soft-kept.wav").c_str()), 0);
+    // Takes the command cannot use as they are: four channels, 4 kHz, cut short.
+    sound::Sound quad{44100, {}};
+    for (int c = 0; c < 4; ++c)
+        quad.channels.push_back(sound::sine(220.0, c == 2 ? 0.5 : 0.0, 44100, 4410));
+    ASSERT_TRUE(sound::write(path("quad.wav"), quad));
+    ASSERT_TRUE(sound::write(path("low.wav"), {4000, {sound::sine(220.0, 0.5, 4000, 4000)}}));
+    ASSERT_TRUE(sound::write(path("whole.wav"), {44100, {sound::sine(220.0, 0.5, 44100, 132300)}},
+                             SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::ofstream(path("cut.wav"), std::ios::binary) << slurp(path("whole.wav")).substr(0, 100);
+    ASSERT_EQ(unlink(path("whole.wav").c_str()), 0);
+    const std::string folder = path("");
+    const std::string here = folder.substr(0, folder.size() - 1);
     std::vector<std::string> args;
     for (const std::string& arg : GetParam().args)
-        args.push_back(arg == "IN"     ? in
-                       : arg == "OUT"  ? path("kept.wav")
-                       : arg == "TEXT" ? path("notes.txt")
-                       : arg == "NEW"  ? path("new.wav")
-                                       : arg);
-    const bool ownPlugin = std::find(args.begin(), args.end(), "--plugin") != args.end();
+        args.push_back(arg == "IN"        ? in
+                       : arg == "OUT"     ? path("kept.wav")
+                       : arg == "TEXT"    ? path("notes.txt")
+                       : arg == "NEW"     ? path("new.wav")
+                       : arg == "IN./"    ? here + "/./in.wav"
+                       : arg == "IN../"   ? here + "/../" + lastPart(here) + "/in.wav"
+                       : arg == "HARD"    ? path("hard.wav")
+                       : arg == "SOFT"    ? path("soft.wav")
+                       : arg == "SOFTOUT" ? path("soft-kept.wav")
+                       : arg == "QUAD"    ? path("quad.wav")
+                       : arg == "LOW"     ? path("low.wav")
+                       : arg == "CUT"     ? path("cut.wav")
+                       : arg == "FOLDER"  ? here
+                       : arg == "ZINDRA"  ? ZINDRA_PLUGIN_MODULE
+                                          : arg);
+    const auto before = contents(mFolder);
+    const bool ownPlugin =
+        std::find(args.begin(), args.end(), "--plugin") != args.end() || args[0] == "snapshot";
     const CommandRun run = ownPlugin ? zindra(args, "") : zindra(args);
     EXPECT_EQ(run.status, GetParam().status);
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(run.err.rfind("zindra: error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
-    // The earlier output is untouched and nothing new or temporary is left.
-    EXPECT_EQ(slurp(path("kept.wav")), "an earlier result");
-    std::vector<std::string> names = mFolder.names();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"in.wav", "kept.wav", "notes.txt"}));
+    // The input and the earlier output are untouched, byte for byte, links stay links, and
+    // nothing new or temporary is left.
+    EXPECT_TRUE(contents(mFolder) == before);
 }
 
 // clang-format off
@@ -396,12 +457,40 @@ const RefusalCase kRefusals[] = {
     {"UnknownPresetName", {"process", "IN", "OUT", "--preset", "Loud"}, "unknown preset 'Loud' (programs: 'Unity', 'Half', 'Tenth')", 1},
     {"PresetNumberTooLarge", {"process", "IN", "OUT", "--preset", "3"}, "unknown preset 3 (programs 0 to 2)", 1},
     {"UnknownParameter", {"process", "IN", "OUT", "--set", "Volume=3"}, "unknown parameter 'Volume' (parameters: Gain, Mute)", 1},
-    {"ValueNotANumber", {"process", "IN", "OUT", "--set", "Gain=loud"}, "bad value 'loud' for Gain (a number in dB)", 1},
+    {"ValueNotANumber", {"process", "IN", "OUT", "--set", "Gain=loud"}, "bad value 'loud' for Gain (a number from -40.00 to 20.00 dB)", 1},
+    {"ValueAboveRange", {"process", "IN", "OUT", "--set", "Gain=20.01"}, "bad value '20.01' for Gain (a number from -40.00 to 20.00 dB)", 1},
+    {"OutputIsInputThroughDot", {"process", "IN", "IN./"}, "(the same file)", 1},
+    {"OutputIsInputThroughParent", {"process", "IN", "IN../"}, "(the same file)", 1},
+    {"OutputIsAHardLinkToInput", {"process", "IN", "HARD"}, "(the same file)", 1},
+    {"OutputIsALinkToInput", {"process", "IN", "SOFT"}, "(the same file)", 1},
+    {"LinkedInputOntoItsTarget", {"process", "SOFT", "IN"}, "(the same file)", 1},
+    {"LinkedOutputRefusedLater", {"process", "IN", "SOFTOUT", "--set", "Gain=99"}, "bad value '99'", 1},
+    {"BatchOntoTheInput", {"process", "HARD", "--out-dir", "FOLDER"}, "would replace its input", 1},
+    {"ThresholdAboveRange", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "CorThrsh=5000"}, "bad value '5000' for CorThrsh (a number from 5 to 600 cents)", 1},
+    {"CalibrationBelowRange", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "Calib=1"}, "bad value '1' for Calib (a number from 430 to 450 Hz)", 1},
+    {"GateBelowRange", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "Gate=-100"}, "bad value '-100' for Gate (a number from -80 to -10 dB)", 1},
+    {"AmountInfinite", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "CorAmt=inf"}, "bad value 'inf' for CorAmt (a number from 0 to 100 %)", 1},
+    {"LimitsCrossed", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "MinFreq=900", "--set", "MaxFreq=100"}, "MinFreq 900 Hz is above MaxFreq 100 Hz", 1},
+    {"LimitCrossesTheProgram", {"process", "IN", "OUT", "--plugin", "ZINDRA", "--set", "MinFreq=900"}, "MinFreq 900 Hz is above MaxFreq 800 Hz (the program's)", 1},
+    {"RateBelowTheEngine", {"process", "IN", "OUT", "--rate", "4000"}, "bad sample rate '4000' (8000 to 768000 Hz)", 2},
+    {"InfoRateBelowTheEngine", {"info", "--rate", "7999"}, "bad sample rate '7999' (8000 to 768000 Hz)", 2},
+    {"InputRateBelowTheEngine", {"process", "LOW", "OUT"}, "is at 4000 Hz, and the effect runs at 8000 to 768000 Hz", 1},
+    {"FourChannels", {"process", "QUAD", "OUT"}, "has 4 channels, and the effect takes one or two: pick one with --channel N (1 to 4)", 1},
+    {"ChannelMissing", {"process", "IN", "OUT", "--channel", "3"}, "--channel 3: " , 1},
+    {"CutShort", {"process", "CUT", "OUT"}, "holds 28 frames (0:00:00), but its header says 132300 frames (0:00:03)", 1},
+    {"CutShortAnalysed", {"analyze", "CUT"}, "holds 28 frames (0:00:00), but its header says 132300 frames", 1},
+    {"InputIsAFolder", {"process", "FOLDER", "OUT"}, "is a folder, not a sound file", 1},
+    {"StdoutWithoutType", {"process", "IN", "-"}, "writing to standard output needs --type", 1},
+    {"TypeUnknown", {"process", "IN", "OUT", "--type", "wma"}, "unknown --type 'wma'", 1},
+    {"QualityOfLosslessOutput", {"process", "IN", "OUT", "--quality", "5"}, "--quality applies to Ogg Vorbis, Opus and MP3 output", 1},
+    {"OpusAtItsOddRate", {"process", "IN", "kept.opus"}, "Opus takes 8000, 12000, 16000, 24000 or 48000 Hz, not 44100 Hz", 1},
+    {"SnapshotNotPng", {"snapshot", "kept.jpg"}, "snapshot writes PNG only", 1},
+    {"OptionWithOneDash", {"process", "IN", "OUT", "-x"}, "unknown option -x", 2},
     {"ValueWithWrongUnit", {"process", "IN", "OUT", "--set", "Gain=3 Hz"}, "bad value '3 Hz'", 1},
     {"SwitchValue", {"process", "IN", "OUT", "--set", "Mute=maybe"}, "bad value 'maybe' for Mute (on or off)", 1},
     {"MidiNotMidi", {"process", "IN", "OUT", "--midi", "TEXT"}, "not a Standard MIDI File", 1},
     {"MidiMissing", {"process", "IN", "OUT", "--midi", "/nonexistent/t.mid"}, "cannot open MIDI file", 1},
-    {"OutputKindUnknown", {"process", "IN", "kept.xyz", "--compensate"}, "unknown sound file type", 1},
+    {"OutputKindUnknown", {"process", "IN", "kept.xyz", "--compensate"}, "unknown sound file type for kept.xyz (use .wav, .flac, .aiff, .ogg, .opus or .mp3, or --type)", 1},
     {"OutputFolderMissing", {"process", "IN", "/nonexistent/out.wav"}, "cannot create a file beside /nonexistent/out.wav", 1},
     {"BadBlock", {"process", "IN", "NEW", "--block", "-4"}, "bad block size '-4'", 2},
     {"UnknownScale", {"process", "IN", "NEW", "--scale", "D minr"}, "--scale 'D minr': \"D minr\" names no scale after its key; write a key and a scale", 1},
@@ -414,5 +503,205 @@ const RefusalCase kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Input, ZindraRefuses, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& entry)
                          { return std::string(entry.param.name); });
+
+} // namespace
+
+namespace
+{
+
+// ---- Help -----------------------------------------------------------------------------------
+
+TEST_F(ZindraCommand, EachCommandHasItsOwnHelp)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* shows;
+        const char* leavesOut;
+    } cases[] = {
+        {{"process", "--help"}, "zindra process IN.wav OUT.wav", "zindra analyze"},
+        {{"analyze", "-h"}, "zindra analyze IN.wav", "zindra process"},
+        {{"process", "in.wav", "out.wav", "--set", "Gain=3", "-h"}, "--quality Q", "zindra info"},
+        {{"help", "snapshot"}, "PNG (the only type it writes)", "zindra install"},
+        {{"help", "install"}, "Zindra.clap into the first folder of $CLAP_PATH", "zindra process"},
+    };
+    for (const auto& c : cases)
+    {
+        const CommandRun run = zindra(c.args, "");
+        EXPECT_EQ(run.status, 0) << c.args[0];
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find(c.leavesOut), std::string::npos) << run.out;
+    }
+    const CommandRun install = zindra({"install", "--help"}, "");
+    for (const char* format : {"Zindra.so", "Zindra.lv2", "Zindra.clap"})
+        EXPECT_NE(install.out.find(format), std::string::npos) << install.out;
+}
+
+// ---- Interruptions --------------------------------------------------------------------------
+
+// The zindra command started directly (no shell between), so that a signal reaches it alone.
+pid_t startZindra(const std::vector<std::string>& args, const std::string& logs)
+{
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int quiet = ::open(logs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    std::vector<char*> argv = {const_cast<char*>(ZINDRA_COMMAND)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(ZINDRA_COMMAND, argv.data());
+    _exit(127);
+}
+
+bool holdsPartialFile(const sound::ScratchFolder& folder)
+{
+    for (const std::string& name : folder.names())
+        if (name.find(".partial-") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ZindraCommand, ASignalMidRunLeavesNothingNew)
+{
+    // Two minutes of stereo through the real module: long enough to be caught mid-run.
+    const std::string in = stereoInput(44100, 44100 * 120);
+    std::ofstream(path("kept.wav")) << "an earlier result";
+    sound::ScratchFolder batch;
+    const struct
+    {
+        int signal;
+        int status;
+        bool many;
+    } cases[] = {
+        {SIGINT, 130, false}, {SIGTERM, 143, false}, {SIGHUP, 129, false}, {SIGINT, 130, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(strsignal(c.signal));
+        const auto before = contents(mFolder);
+        const std::vector<std::string> args =
+            c.many ? std::vector<std::string>{"process",      in,         "--out-dir",
+                                              batch.path(""), "--plugin", ZINDRA_PLUGIN_MODULE}
+                   : std::vector<std::string>{"process",
+                                              in,
+                                              path("kept.wav"),
+                                              "--plugin",
+                                              ZINDRA_PLUGIN_MODULE,
+                                              "--plot",
+                                              path("kept.png")};
+        const sound::ScratchFolder& written = c.many ? batch : mFolder;
+        const pid_t pid = startZindra(args, mLogs.path("log"));
+        // Caught while its temporary file exists: the output is being written.
+        bool caught = false;
+        for (int waited = 0; waited < 20000 && !caught; ++waited)
+        {
+            caught = holdsPartialFile(written);
+            if (!caught) usleep(1000);
+        }
+        ASSERT_TRUE(caught) << "no temporary file appeared";
+        kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << slurp(mLogs.path("log"));
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << slurp(mLogs.path("log"));
+        EXPECT_TRUE(contents(mFolder) == before);
+        EXPECT_TRUE(batch.names().empty());
+    }
+}
+
+// ---- Types and streams ----------------------------------------------------------------------
+
+// The median pitch of a mono or stereo file's first channel, by aubio.
+double medianPitch(const sound::Sound& s)
+{
+    ZindraTool::PitchTrack track(s.rate);
+    track.push(s.channels[0].data(), s.channels[0].size());
+    std::vector<double> hz;
+    for (size_t i = 0; i < track.size(); ++i)
+        if (track.hz(i) > 0.0) hz.push_back(track.hz(i));
+    if (hz.empty()) return 0.0;
+    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+    return hz[hz.size() / 2];
+}
+
+TEST_F(ZindraCommand, EveryOutputTypeKeepsThePitch)
+{
+    const sound::Sound voice{48000, {sound::sine(330.0, 0.4, 48000, 48000)}};
+    ASSERT_TRUE(sound::write(path("voice.wav"), voice, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> options;
+        int major;
+    } cases[] = {
+        {"out.wav", {}, SF_FORMAT_WAV},
+        {"out.flac", {}, SF_FORMAT_FLAC},
+        {"out.aiff", {}, SF_FORMAT_AIFF},
+        {"out.ogg", {"--quality", "3"}, SF_FORMAT_OGG},
+        {"out.opus", {}, SF_FORMAT_OGG},
+        {"out.mp3", {"--quality", "8"}, SF_FORMAT_MPEG},
+        {"no-extension", {"--type", "flac"}, SF_FORMAT_FLAC},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"process", path("voice.wav"), path(c.name),
+                                         "--compensate"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandRun run = zindra(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(path(c.name).c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, c.major);
+        const sound::Sound out = sound::read(path(c.name));
+        EXPECT_EQ(out.rate, 48000);
+        // Encoders add a little at the ends; the length stays within 60 ms.
+        EXPECT_NEAR(double(out.frames()), 48000.0, 2880.0);
+        EXPECT_NEAR(1200.0 * std::log2(medianPitch(out) / 330.0), 0.0, 5.0);
+    }
+}
+
+TEST_F(ZindraCommand, ReadsAndWritesPipes)
+{
+    const std::string in = stereoInput();
+    for (const char* type : {"wav", "flac"})
+    {
+        SCOPED_TRACE(type);
+        const std::string line = "cat " + command::quoted(in) + " | " +
+                                 command::quoted(ZINDRA_COMMAND) + " process - - --type " + type +
+                                 " --compensate --plugin " + command::quoted(MARKER_PLUGIN) +
+                                 " | cat >" + command::quoted(path("piped")) + " 2>" +
+                                 command::quoted(mLogs.path("err"));
+        ASSERT_EQ(std::system(line.c_str()), 0) << slurp(mLogs.path("err"));
+        expectGainAndDelay(sound::read(path("piped")), 1.0, 0);
+    }
+}
+
+TEST_F(ZindraCommand, WritesThroughALinkAndPicksAChannel)
+{
+    sound::Sound quad{44100, {}};
+    for (int c = 0; c < 4; ++c)
+        quad.channels.push_back(sound::sine(220.0 + 110.0 * c, 0.5, 44100, 4410));
+    ASSERT_TRUE(sound::write(path("quad.wav"), quad));
+    std::ofstream(path("target.wav")) << "an earlier result";
+    ASSERT_EQ(symlink("target.wav", path("link.wav").c_str()), 0);
+    const CommandRun run =
+        zindra({"process", path("quad.wav"), path("link.wav"), "--channel", "3", "--compensate"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The link stays a link; its target holds channel 3 alone.
+    struct stat info
+    {
+    };
+    ASSERT_EQ(lstat(path("link.wav").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    const sound::Sound out = sound::read(path("target.wav"));
+    ASSERT_EQ(out.channels.size(), 1u);
+    ASSERT_EQ(out.frames(), quad.frames());
+    for (size_t i = 0; i < out.frames(); i += 7)
+        ASSERT_NEAR(out.channels[0][i], quad.channels[2][i], 1e-6) << i;
+}
 
 } // namespace

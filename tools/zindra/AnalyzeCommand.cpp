@@ -32,9 +32,14 @@ constexpr int64_t kBlock = 4096;
 class MonoSource
 {
 public:
-    bool open(const std::string& path, double rate, std::string& error)
+    bool open(const std::string& path, double rate, int channel, std::string& error)
     {
-        if (!mReader.open(path, error)) return false;
+        if (!mReader.open(path, error) || !mReader.pickChannel(channel, error)) return false;
+        if (mReader.cutShort())
+        {
+            error = mReader.cutShortMessage();
+            return false;
+        }
         mPath = path;
         if (rate > 0.0 && std::lround(rate) != std::lround(mReader.sampleRate()))
         {
@@ -45,6 +50,9 @@ public:
     }
     double fileRate() const { return mReader.sampleRate(); }
     int64_t headerFrames() const { return mReader.frames(); }
+    // The file ended before its header said.
+    bool cutShort() const { return mReader.cutShort(); }
+    std::string cutShortMessage() const { return mReader.cutShortMessage(); }
     // Up to kBlock frames into `mono`; the count, 0 at the end, -1 on a read error.
     int64_t read(std::vector<float>& mono)
     {
@@ -136,6 +144,11 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
                 return false;
             }
             takeDone = gotA == 0;
+            if (takeDone && take.cutShort())
+            {
+                error = take.cutShortMessage();
+                return false;
+            }
             out.take->push(a.data(), static_cast<size_t>(gotA));
             frames += gotA;
         }
@@ -148,6 +161,11 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
                 return false;
             }
             correctedDone = gotB == 0;
+            if (correctedDone && corrected->cutShort())
+            {
+                error = corrected->cutShortMessage();
+                return false;
+            }
             out.corrected->push(b.data(), static_cast<size_t>(gotB));
             correctedFrames += gotB;
         }
@@ -409,7 +427,7 @@ bool writeCsv(const Report& r, const std::string& path, std::string& error)
         {
             error = "cannot write " + path + ": " + std::strerror(errno);
             close(fd);
-            unlink(temp.c_str());
+            removeTempFile(temp);
             return false;
         }
         data += wrote;
@@ -418,7 +436,7 @@ bool writeCsv(const Report& r, const std::string& path, std::string& error)
     if (close(fd) != 0)
     {
         error = "cannot write " + path + ": " + std::strerror(errno);
-        unlink(temp.c_str());
+        removeTempFile(temp);
         return false;
     }
     return commitTempFile(temp, path, error);
@@ -464,11 +482,15 @@ int runAnalyze(const Options& options, std::FILE* out)
         report.scaleName = name;
     }
     for (const std::string* file : {&options.csv, &options.plot})
-        if (!file->empty() && (*file == options.input || *file == options.compare))
-            return fail("the output " + *file + " must differ from the files read");
+        for (const std::string* read : {&options.input, &options.compare})
+            if (!file->empty() && (*file == *read || sameFile(*file, *read)))
+                return fail("the output " + *file + " would replace " + *read);
+    if (!options.compare.empty() && sameFile(options.input, options.compare))
+        return fail("--compare needs another file than the one analysed: " + options.compare +
+                    " is " + options.input);
 
     MonoSource take;
-    if (!take.open(options.input, 0.0, error)) return fail(error);
+    if (!take.open(options.input, 0.0, options.channel, error)) return fail(error);
     report.file = options.input;
     report.rate = take.fileRate();
 
@@ -477,7 +499,7 @@ int runAnalyze(const Options& options, std::FILE* out)
     if (!options.compare.empty())
     {
         corrected = std::make_unique<MonoSource>();
-        if (!corrected->open(options.compare, report.rate, error)) return fail(error);
+        if (!corrected->open(options.compare, report.rate, 0, error)) return fail(error);
         report.latency = pluginLatency(options, report.rate, error);
         if (report.latency < 0) return fail("--compare needs the plug-in's latency: " + error);
         report.compared = true;

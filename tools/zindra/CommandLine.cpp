@@ -1,5 +1,7 @@
 #include "tools/zindra/CommandLine.h"
 
+#include "engine/SupportedRates.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +19,8 @@ namespace
 
 // Block sizes hosts use run from a handful of samples to a few thousand.
 constexpr long kMaxBlock = 65536;
-constexpr double kMinRate = 1000.0;
-constexpr double kMaxRate = 768000.0;
+constexpr double kMinRate = Kovra::SupportedRates::kMin;
+constexpr double kMaxRate = Kovra::SupportedRates::kMax;
 // More pages than any editor has; the editor itself tells how many it has.
 constexpr long kMaxPage = 1000;
 
@@ -47,47 +49,6 @@ bool fileExists(const std::string& path)
 
 } // namespace
 
-const char* usageText()
-{
-    return "usage:\n"
-           "  zindra process IN.wav OUT.wav [options]\n"
-           "      --preset N|NAME   start from program N (0-based) or the program so named\n"
-           "      --set ID=VALUE    set a parameter by its name; VALUE in display units\n"
-           "                        (\"CorThrsh=50\", \"Note03=off\"), or 0...1 when the\n"
-           "                        plug-in takes no text; may be repeated\n"
-           "      --scale SCALE     set the twelve note switches to a key and scale, such\n"
-           "                        as \"D minor\" or D:dorian (before any --set)\n"
-           "      --midi FILE.mid   play a Standard MIDI File (format 0 or 1) along\n"
-           "      --block N         frames per processing block (default 512)\n"
-           "      --rate HZ         process at this sample rate (the input is converted)\n"
-           "      --compensate      remove the plug-in's latency from the output\n"
-           "      --plot OUT.png    draw detected and corrected pitch over time\n"
-           "  zindra process IN.wav... --out-dir DIR [options]\n"
-           "      each input into DIR under its own name, on all cores; the same options\n"
-           "      except --plot\n"
-           "  zindra analyze IN.wav [--scale NAME] [--csv OUT.csv] [--plot OUT.png] [--json]\n"
-           "                 [--compare CORRECTED.wav]\n"
-           "      an intonation report, no correction: the notes sung, how far each is from\n"
-           "      the nearest note (of the scale NAME, e.g. \"D minor\"; default every note),\n"
-           "      drift, vibrato and tendencies; --compare measures the same notes in the\n"
-           "      corrected take, aligned by the plug-in's latency\n"
-           "  zindra info [--rate HZ]\n"
-           "      parameters, programs, latency and capabilities of the plug-in, and the\n"
-           "      scale the note switches form\n"
-           "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--scale SCALE]\n"
-           "                  [--set ID=VALUE]... [--input IN.wav] [--block N] [--menu]\n"
-           "      the editor drawn into a PNG, without a window; with --input after the\n"
-           "      file went through the effect, so the pitch graph shows it; with --menu\n"
-           "      with the key and scale menu open\n"
-           "  zindra install [DIR]\n"
-           "      copy Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst,\n"
-           "      and Zindra.lv2 into the first folder of $LV2_PATH, else ~/.lv2\n"
-           "  zindra uninstall [DIR]\n"
-           "      remove Zindra.so from that folder, and Zindra.lv2 from its folder\n"
-           "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
-           "          process, info, install and analyze --compare\n";
-}
-
 namespace
 {
 
@@ -104,6 +65,91 @@ constexpr CommandName kCommands[] = {
     {"snapshot", Command::Snapshot},   {"install", Command::Install},
     {"uninstall", Command::Uninstall}, {"analyze", Command::Analyze},
 };
+
+// Each command's part of the help, in the order the full help shows them.
+struct Usage
+{
+    Command command;
+    const char* text;
+};
+
+const Usage kUsage[] = {
+    {Command::Process,
+     "  zindra process IN.wav OUT.wav [options]\n"
+     "      --preset N|NAME   start from program N (0-based) or the program so named\n"
+     "      --set ID=VALUE    set a parameter by its name; VALUE in display units\n"
+     "                        (\"CorThrsh=50\", \"Note03=off\"), or 0...1 when the\n"
+     "                        plug-in takes no text; may be repeated; a value outside\n"
+     "                        the parameter's range is an error\n"
+     "      --scale SCALE     set the twelve note switches to a key and scale, such\n"
+     "                        as \"D minor\" or D:dorian (before any --set)\n"
+     "      --midi FILE.mid   play a Standard MIDI File (format 0 or 1) along\n"
+     "      --block N         frames per processing block (default 512)\n"
+     "      --rate HZ         process at this sample rate, 8000 to 768000 Hz (the input\n"
+     "                        is converted)\n"
+     "      --channel N       take channel N (1 = the first) of an input with more\n"
+     "                        channels; the output is mono\n"
+     "      --compensate      remove the plug-in's latency from the output\n"
+     "      --plot OUT.png    draw detected and corrected pitch over time\n"
+     "      --type TYPE       the output's type when its name has no known extension\n"
+     "                        (wav, flac, aiff, ogg, opus, mp3); needed for OUT \"-\"\n"
+     "      --quality Q       0 (smallest) to 10 (best) for ogg, opus and mp3 output\n"
+     "      IN or OUT \"-\" reads standard input or writes standard output (WAV or FLAC)\n"
+     "  zindra process IN.wav... --out-dir DIR [options]\n"
+     "      each input into DIR under its own name, on all cores; the same options\n"
+     "      except --plot\n"},
+    {Command::Analyze,
+     "  zindra analyze IN.wav [--scale NAME] [--csv OUT.csv] [--plot OUT.png] [--json]\n"
+     "                 [--compare CORRECTED.wav] [--channel N]\n"
+     "      an intonation report, no correction: the notes sung, how far each is from\n"
+     "      the nearest note (of the scale NAME, e.g. \"D minor\"; default every note),\n"
+     "      drift, vibrato and tendencies; --compare measures the same notes in the\n"
+     "      corrected take, aligned by the plug-in's latency\n"},
+    {Command::Info, "  zindra info [--rate HZ]\n"
+                    "      parameters, programs, latency and capabilities of the plug-in, and the\n"
+                    "      scale the note switches form\n"},
+    {Command::Snapshot,
+     "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--scale SCALE]\n"
+     "                  [--set ID=VALUE]... [--input IN.wav] [--block N] [--menu]\n"
+     "      the editor drawn into a PNG (the only type it writes), without a window;\n"
+     "      with --input after the file went through the effect, so the pitch graph\n"
+     "      shows it; with --menu with the key and scale menu open\n"},
+    {Command::Install,
+     "  zindra install [DIR]\n"
+     "      install all three formats, each reported on its own line:\n"
+     "        VST 2.4  Zindra.so into DIR, else the first folder of $LXVST_PATH, else ~/.vst\n"
+     "        LV2      Zindra.lv2 into the first folder of $LV2_PATH, else ~/.lv2\n"
+     "        CLAP     Zindra.clap into the first folder of $CLAP_PATH, else ~/.clap\n"
+     "      a file of the same name that is not Zindra's is never replaced\n"},
+    {Command::Uninstall,
+     "  zindra uninstall [DIR]\n"
+     "      remove Zindra.so from that folder, and Zindra.lv2 and Zindra.clap from\n"
+     "      theirs\n"},
+};
+
+constexpr const char* kCommon =
+    "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
+    "          process, info, install and analyze --compare; without it the module\n"
+    "          beside zindra, in $LXVST_PATH or $VST_PATH, ~/.vst, or <prefix>/lib/vst\n"
+    "  zindra COMMAND --help (or -h, or zindra help COMMAND): that command's usage\n";
+
+} // namespace
+
+std::string usageText()
+{
+    return usageText(Options::Command::Help);
+}
+
+std::string usageText(Options::Command command)
+{
+    std::string text = "usage:\n";
+    for (const Usage& usage : kUsage)
+        if (command == Options::Command::Help || usage.command == command) text += usage.text;
+    return text + kCommon;
+}
+
+namespace
+{
 
 const char* nameOf(Command command)
 {
@@ -124,6 +170,9 @@ const std::vector<OptionRule>& optionRules()
 {
     static const std::vector<OptionRule> kRules = {
         {"--compensate", false, {Command::Process}},
+        {"--channel", true, {Command::Process, Command::Analyze, Command::Snapshot}},
+        {"--quality", true, {Command::Process}},
+        {"--type", true, {Command::Process}},
         {"--plugin", true, {Command::Process, Command::Info, Command::Install, Command::Analyze}},
         {"--rate", true, {Command::Process, Command::Info}},
         {"--block", true, {Command::Process, Command::Snapshot}},
@@ -180,9 +229,36 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
     {
         if (!parseDouble(value, options.rate) || options.rate < kMinRate || options.rate > kMaxRate)
         {
-            error = "bad sample rate '" + value + "' (1000 to 768000 Hz)";
+            error = "bad sample rate '" + value + "' (8000 to 768000 Hz)";
             return false;
         }
+    }
+    else if (name == "--channel")
+    {
+        long channel = 0;
+        if (!parseInt(value, channel) || channel < 1 || channel > 1024)
+        {
+            error = "bad channel '" + value + "' (a channel number from 1)";
+            return false;
+        }
+        options.channel = static_cast<int>(channel);
+    }
+    else if (name == "--quality")
+    {
+        if (!parseDouble(value, options.quality) || options.quality < 0 || options.quality > 10)
+        {
+            error = "bad quality '" + value + "' (0 to 10)";
+            return false;
+        }
+    }
+    else if (name == "--type")
+    {
+        if (value.empty())
+        {
+            error = "option --type needs a type (wav, flac, aiff, ogg, opus, mp3)";
+            return false;
+        }
+        options.type = value;
     }
     else if (name == "--block")
     {
@@ -311,7 +387,7 @@ bool takeFiles(const std::vector<std::string>& files, Options& options, std::str
         }
         return true;
     }
-    if (options.input == options.output)
+    if (options.input == options.output && options.input != "-")
     {
         error = "the output file must differ from the input file";
         return false;
@@ -333,6 +409,22 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
     if (command == "help" || command == "--help" || command == "-h")
     {
         options.command = Command::Help;
+        if (argc > 2)
+        {
+            bool known = false;
+            for (const CommandName& entry : kCommands)
+                if (argv[2] == std::string(entry.name))
+                {
+                    options.helpTopic = entry.command;
+                    known = true;
+                }
+            if (!known)
+            {
+                error = "no help on '" + std::string(argv[2]) +
+                        "' (commands: process, analyze, info, snapshot, install, uninstall)";
+                return false;
+            }
+        }
         return true;
     }
     bool known = false;
@@ -349,10 +441,25 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         return false;
     }
 
+    // COMMAND --help or -h anywhere: that command's usage, whatever else is given.
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h")
+        {
+            options.helpTopic = options.command;
+            options.command = Command::Help;
+            return true;
+        }
+
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i)
     {
         std::string arg = argv[i];
+        if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-')
+        {
+            error = "unknown option " + arg + " (options begin with --; try zindra " + command +
+                    " --help)";
+            return false;
+        }
         if (arg.size() < 2 || arg.compare(0, 2, "--") != 0)
         {
             files.push_back(arg);

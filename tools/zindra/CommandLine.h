@@ -24,6 +24,8 @@ struct Options
     };
 
     Command command = Command::Help;
+    // help: the command whose usage to print; Help = every command's.
+    Command helpTopic = Command::Help;
     std::string input;                                     // process: IN; snapshot: --input
     std::string output;                                    // process: OUT; snapshot: OUT.png
     std::string folder;                                    // install, uninstall: DIR, or ""
@@ -36,6 +38,9 @@ struct Options
     double rate = 0.0;                                     // --rate; 0 = the input file's rate
     int page = 0;                                          // --page; 0 = the editor's first
     bool compensate = false;
+    int channel = 0;       // --channel N (1 = the first): that channel alone; 0 = all
+    double quality = -1.0; // --quality 0...10 for lossy output; -1 = the encoder's default
+    std::string type;      // --type wav|flac|...: the output's type, for "-" and odd names
     // process with --out-dir: every input, each written to DIR under its own name; the
     // options to pass on to each file's run, as given.
     std::string outDir;
@@ -54,8 +59,10 @@ struct Options
 // False with a one-line reason in `error`.
 bool parseCommandLine(int argc, const char* const* argv, Options& options, std::string& error);
 
-// The help text.
-const char* usageText();
+// The help text of every command.
+std::string usageText();
+// The help text of one command (of every command for Help).
+std::string usageText(Options::Command command);
 
 // The plug-in to load: --plugin, else $ZINDRA_PLUGIN, else Zindra.so beside the executable,
 // else the one in the build tree. "" with a reason when none exists.

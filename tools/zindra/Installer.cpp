@@ -1,6 +1,7 @@
 #include "tools/zindra/Installer.h"
 
 #include "tools/zindra/AudioFile.h"
+#include "tools/zindra/InterruptCleanup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -178,15 +179,16 @@ bool ModuleInstaller::install(const std::string& source, std::string& error) con
     if (!written)
     {
         error = "cannot write " + mTarget + ": " + why;
-        unlink(temp.c_str());
+        removeTempFile(temp);
         return false;
     }
     if (std::rename(temp.c_str(), mTarget.c_str()) != 0)
     {
         error = "cannot replace " + mTarget + ": " + reason();
-        unlink(temp.c_str());
+        removeTempFile(temp);
         return false;
     }
+    InterruptCleanup::remove(temp);
     return true;
 }
 

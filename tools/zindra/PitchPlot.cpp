@@ -377,7 +377,7 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
     {
-        unlink(temp.c_str());
+        removeTempFile(temp);
         error = "cannot write " + path + ": " + cairo_status_to_string(status);
         return false;
     }

@@ -9,6 +9,8 @@
 #include "tools/zindra/RateConverter.h"
 #include "tools/zindra/Settings.h"
 
+#include "engine/SupportedRates.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -87,9 +89,20 @@ int runProcess(const Options& options)
     std::string error;
 
     // Everything that can be refused is checked before the output is created.
+    if (sameFile(options.input, options.output))
+        return fail("the output " + options.output + " is the input " + options.input +
+                    " (the same file): choose another output name");
+    for (const std::string* other : {&options.input, &options.output})
+        if (!options.plot.empty() && (sameFile(options.plot, *other) || options.plot == *other))
+            return fail("the plot " + options.plot + " would replace " + *other);
     AudioReader reader;
     if (!reader.open(options.input, error)) return fail(error);
+    if (!reader.pickChannel(options.channel, error)) return fail(error);
+    if (reader.cutShort()) return fail(reader.cutShortMessage());
     const double rate = options.rate > 0 ? options.rate : reader.sampleRate();
+    if (!Kovra::SupportedRates::contains(rate))
+        return fail(options.input + " is at " + std::to_string(std::lround(rate)) +
+                    " Hz, and the effect runs at 8000 to 768000 Hz: convert it with --rate HZ");
 
     MidiFile midi;
     const bool withMidi = !options.midi.empty();
@@ -103,11 +116,7 @@ int runProcess(const Options& options)
     host.configure(rate, options.block);
     if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
     if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
-    for (const auto& [id, value] : options.sets)
-        if (!applySetting(host, id, value, error)) return fail(error);
-    if (majorFormatForPath(options.output) == 0)
-        return fail("unknown sound file type for " + options.output +
-                    " (use .wav, .flac, .aiff or .ogg)");
+    if (!applySettings(host, options.sets, error)) return fail(error);
 
     host.resume();
     const int64_t latency = std::max<VstInt32>(host.latency(), 0);
@@ -118,6 +127,8 @@ int runProcess(const Options& options)
     const int written = std::min(fileChannels, outputs);
 
     AudioWriter writer;
+    writer.setType(options.type);
+    writer.setQuality(options.quality);
     if (!writer.open(options.output, written, static_cast<int>(std::lround(rate)), reader.format(),
                      error))
         return fail(error);
@@ -178,7 +189,9 @@ int runProcess(const Options& options)
             }
         if (position < total && position + got < std::min<int64_t>(position + frames, total))
         {
-            // The file ends before its header said: what was read is the whole input.
+            // The file ends before its header said: a damaged file is refused, and a
+            // stream without a length ends here.
+            if (reader.cutShort()) return fail(reader.cutShortMessage());
             total = position + got;
             toProcess = total + skip;
         }
@@ -225,10 +238,11 @@ int runProcess(const Options& options)
         if (!plot.write(options.plot, error)) return fail(error);
         const PitchPlot::Summary summary = plot.summary();
         if (!std::isnan(summary.inputCents) && !std::isnan(summary.outputCents))
-            std::printf("pitch off the scale's notes: input %.0f cents, output %.0f cents "
-                        "(median over %.1f s of pitch, measured by %s)\n",
-                        summary.inputCents, summary.outputCents, summary.voicedSeconds,
-                        PitchTrack::detectorName());
+            std::fprintf(options.output == "-" ? stderr : stdout,
+                         "pitch off the scale's notes: input %.0f cents, output %.0f cents "
+                         "(median over %.1f s of pitch, measured by %s)\n",
+                         summary.inputCents, summary.outputCents, summary.voicedSeconds,
+                         PitchTrack::detectorName());
     }
     if (!writer.commit(error)) return fail(error);
     return 0;

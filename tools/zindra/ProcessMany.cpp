@@ -5,6 +5,7 @@
 // temporary file and renames it when complete; what a run that died left behind is
 // removed. One line per file as it finishes, then a summary; the exit status is 0 only
 // when every file succeeded.
+#include "tools/zindra/AudioFile.h"
 #include "tools/zindra/Commands.h"
 
 #include <dirent.h>
@@ -34,9 +35,10 @@ namespace
 
 volatile sig_atomic_t gStop = 0;
 
-void onSignal(int)
+// The signal that asked the runs to stop; 0 while none has.
+void onSignal(int signal)
 {
-    gStop = 1;
+    gStop = signal;
 }
 
 double now()
@@ -50,12 +52,6 @@ std::string baseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string realPath(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 // The first line a failed run wrote to its standard error, without the program's prefix.
@@ -118,8 +114,7 @@ int runProcessMany(const Options& options)
             return fail(input + " and " + where->second + " would both be written to " + dir + "/" +
                         name);
         const std::string output = dir + "/" + name;
-        const std::string resolved = realPath(input);
-        if (!resolved.empty() && resolved == realPath(output))
+        if (sameFile(input, output))
             return fail("the output " + output + " would replace its input");
         jobs.push_back({input, output});
     }
@@ -130,13 +125,17 @@ int runProcessMany(const Options& options)
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (length <= 0) return fail("cannot find the zindra program itself");
 
+    // A signal stops new runs; the running ones get it too (from the terminal, or from
+    // here when it came to this process alone), clean up and end.
     struct sigaction stop
     {
-    }, oldInt{}, oldTerm{};
+    }, oldInt{}, oldTerm{}, oldHup{};
     stop.sa_handler = onSignal;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGINT, &stop, &oldInt);
     sigaction(SIGTERM, &stop, &oldTerm);
+    sigaction(SIGHUP, &stop, &oldHup);
+    bool passedOn = false;
 
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t parallel = std::min(cores, jobs.size());
@@ -200,6 +199,12 @@ int runProcessMany(const Options& options)
             if (gStop) break;
             continue;
         }
+        if (gStop && !passedOn)
+        {
+            for (const auto& [child, index] : running)
+                kill(child, gStop);
+            passedOn = true;
+        }
         int status = 0;
         const pid_t pid = waitpid(-1, &status, 0);
         if (pid < 0)
@@ -216,9 +221,11 @@ int runProcessMany(const Options& options)
         std::string reason;
         if (!ok)
         {
-            if (WIFSIGNALED(status))
+            if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) > 128))
             {
-                reason = std::string("stopped by signal ") + strsignal(WTERMSIG(status));
+                const int signal =
+                    WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status) - 128;
+                reason = std::string("stopped by signal ") + strsignal(signal);
                 removeLeftovers(dir, job.output);
             }
             else
@@ -233,6 +240,7 @@ int runProcessMany(const Options& options)
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGHUP, &oldHup, nullptr);
 
     const size_t skipped = jobs.size() - finished;
     std::printf("%zu of %zu files processed in %.1f s", finished - failed, jobs.size(),
@@ -241,6 +249,12 @@ int runProcessMany(const Options& options)
     if (skipped > 0) std::printf(", %zu not started (interrupted)", skipped);
     std::printf("\n");
     std::fflush(stdout);
+    if (gStop)
+    {
+        std::fprintf(stderr, "zindra: error: interrupted; %zu of %zu files not processed\n",
+                     failed + skipped, jobs.size());
+        return 128 + gStop;
+    }
     if (failed > 0 || skipped > 0)
         return fail(std::to_string(failed + skipped) + " of " + std::to_string(jobs.size()) +
                     " files not processed");

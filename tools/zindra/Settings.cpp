@@ -3,6 +3,7 @@
 #include "core/ZindraParameters.h"
 #include "plugin/ZindraScales.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -56,6 +57,54 @@ bool parseDisplayNumber(const std::string& text, const std::string& unit, std::s
 std::string noteSwitchId(int k)
 {
     return Kovra::kZindraParams[Kovra::ZindraParam::kNote00 + k].mId;
+}
+
+// Decimal places of a display text's number ("80" 0, "1.0" 1).
+int decimalsOf(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos) return 0;
+    size_t digits = 0;
+    while (dot + 1 + digits < text.size() && text[dot + 1 + digits] >= '0' &&
+           text[dot + 1 + digits] <= '9')
+        ++digits;
+    return static_cast<int>(digits);
+}
+
+// What a parameter shows at its two ends, found by setting them and putting every
+// parameter back (setting one limit may move another, as MaxFreq follows MinFreq). False
+// when either end shows no number.
+struct DisplayRange
+{
+    double low, high;
+    std::string lowText, highText;
+    double slack; // half a step of the last digit shown
+};
+
+bool displayRange(const PluginHost& host, VstInt32 index, DisplayRange& range)
+{
+    std::vector<float> saved;
+    for (VstInt32 i = 0; i < host.numParams(); ++i)
+        saved.push_back(host.parameter(i));
+    host.setParameter(index, 0.0f);
+    range.lowText = trimmed(host.parameterDisplay(index));
+    host.setParameter(index, 1.0f);
+    range.highText = trimmed(host.parameterDisplay(index));
+    for (VstInt32 i = 0; i < host.numParams(); ++i)
+        host.setParameter(i, saved[size_t(i)]);
+    char* end = nullptr;
+    range.low = std::strtod(range.lowText.c_str(), &end);
+    if (end == range.lowText.c_str()) return false;
+    range.high = std::strtod(range.highText.c_str(), &end);
+    if (end == range.highText.c_str()) return false;
+    if (range.low > range.high)
+    {
+        std::swap(range.low, range.high);
+        std::swap(range.lowText, range.highText);
+    }
+    range.slack =
+        0.5 * std::pow(10.0, -std::max(decimalsOf(range.lowText), decimalsOf(range.highText)));
+    return true;
 }
 
 std::string parameterList(const PluginHost& host)
@@ -128,11 +177,21 @@ bool applySetting(const PluginHost& host, const std::string& id, const std::stri
             const bool on = onOff == 1 || text == "1";
             return host.setParameterText(index, on ? "on" : "off") || bad("the plug-in refused it");
         }
+        const std::string unit = trimmed(host.parameterLabel(index));
+        DisplayRange range{};
+        const bool ranged = displayRange(host, index, range);
+        const std::string expected = ranged ? "a number from " + range.lowText + " to " +
+                                                  range.highText + (unit.empty() ? "" : " " + unit)
+                                            : (unit.empty() ? "a number" : "a number in " + unit);
         std::string number;
-        if (!parseDisplayNumber(text, host.parameterLabel(index), number))
+        if (!parseDisplayNumber(text, host.parameterLabel(index), number)) return bad(expected);
+        const double wanted = std::strtod(number.c_str(), nullptr);
+        if (ranged && !(wanted >= range.low - range.slack && wanted <= range.high + range.slack))
         {
-            const std::string unit = trimmed(host.parameterLabel(index));
-            return bad(unit.empty() ? "a number" : "a number in " + unit);
+            // An end that shows infinity ("-inf" dB) takes it.
+            const bool atInfiniteEnd =
+                std::isinf(wanted) && (wanted == range.low || wanted == range.high);
+            if (!atInfiniteEnd) return bad(expected);
         }
         return host.setParameterText(index, number) || bad("the plug-in refused it");
     }
@@ -151,6 +210,43 @@ bool applySetting(const PluginHost& host, const std::string& id, const std::stri
             return bad("the plug-in takes no text: a number from 0 to 1");
     }
     host.setParameter(index, static_cast<float>(normalised));
+    return true;
+}
+
+bool applySettings(const PluginHost& host,
+                   const std::vector<std::pair<std::string, std::string>>& sets, std::string& error)
+{
+    // The tracker's limits as they will be: the last --set of each, else the program's.
+    const VstInt32 minIndex = host.findParameter("MinFreq");
+    const VstInt32 maxIndex = host.findParameter("MaxFreq");
+    if (minIndex >= 0 && maxIndex >= 0)
+    {
+        std::string minText = host.parameterDisplay(minIndex);
+        std::string maxText = host.parameterDisplay(maxIndex);
+        bool minGiven = false, maxGiven = false;
+        for (const auto& [id, value] : sets)
+        {
+            const VstInt32 index = host.findParameter(id);
+            if (index == minIndex) minText = value, minGiven = true;
+            if (index == maxIndex) maxText = value, maxGiven = true;
+        }
+        const double low = std::strtod(minText.c_str(), nullptr);
+        const double high = std::strtod(maxText.c_str(), nullptr);
+        if ((minGiven || maxGiven) && low > high)
+        {
+            const std::string unit = trimmed(host.parameterLabel(minIndex));
+            const auto shown = [&](const std::string& text, bool given) {
+                return trimmed(text) + (unit.empty() ? "" : " " + unit) +
+                       (given ? "" : " (the program's)");
+            };
+            error = "MinFreq " + shown(minText, minGiven) + " is above MaxFreq " +
+                    shown(maxText, maxGiven) +
+                    ": the lowest pitch tracked must not exceed the highest";
+            return false;
+        }
+    }
+    for (const auto& [id, value] : sets)
+        if (!applySetting(host, id, value, error)) return false;
     return true;
 }
 

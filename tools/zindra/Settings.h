@@ -4,6 +4,8 @@
 #include "tools/zindra/PluginHost.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ZindraTool
 {
@@ -13,9 +15,17 @@ bool applyPreset(const PluginHost& host, const std::string& preset, std::string&
 
 // --set ID=VALUE: the parameter whose name is `id` (ignoring case). VALUE is in display
 // units (a number, optionally followed by the parameter's unit, or on/off for switches)
-// when the effect takes text, else a normalised number from 0 to 1. False with a reason.
+// when the effect takes text, else a normalised number from 0 to 1. A number outside the
+// parameter's range (what it shows at its two ends) is refused, never clamped. False with
+// a reason that names the value and the range.
 bool applySetting(const PluginHost& host, const std::string& id, const std::string& value,
                   std::string& error);
+
+// Every --set in order, after checking that they leave the tracker's limits in order:
+// MinFreq above MaxFreq (as given, or as the program has them) is refused, not moved.
+bool applySettings(const PluginHost& host,
+                   const std::vector<std::pair<std::string, std::string>>& sets,
+                   std::string& error);
 
 // --scale: the twelve note switches Note00 (A) ... Note11 (G#) set to the notes of a key
 // and scale ("D minor", "d:minor"), each exactly as --set NoteNN=on or off sets it. False

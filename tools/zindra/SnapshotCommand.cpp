@@ -7,6 +7,7 @@
 // because the pitch graph records only while the editor is open; then the input goes
 // through the effect, and one frame of the chosen page is drawn and written.
 #include "editor/KEditorWindow.h"
+#include "engine/SupportedRates.h"
 #include "framework/KEffect.h"
 #include "plugin/PluginEntry.h"
 #include "skin/KEditor.h"
@@ -16,10 +17,12 @@
 #include "tools/zindra/PluginHost.h"
 #include "tools/zindra/Settings.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -84,10 +87,25 @@ bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
 int runSnapshot(const Options& options)
 {
     std::string error;
+    // PNG is what the editor's image becomes; another name would mislead.
+    const size_t dot = options.output.find_last_of('.');
+    const std::string extension = dot == std::string::npos ? "" : options.output.substr(dot);
+    if (strcasecmp(extension.c_str(), ".png") != 0)
+        return fail("snapshot writes PNG only: name the output " +
+                    (dot == std::string::npos ? options.output : options.output.substr(0, dot)) +
+                    ".png, not " + options.output);
     AudioReader reader;
     const bool withInput = !options.input.empty();
-    if (withInput && !reader.open(options.input, error)) return fail(error);
+    if (withInput && sameFile(options.input, options.output))
+        return fail("the output " + options.output + " is the input " + options.input);
+    if (withInput &&
+        (!reader.open(options.input, error) || !reader.pickChannel(options.channel, error)))
+        return fail(error);
+    if (withInput && reader.cutShort()) return fail(reader.cutShortMessage());
     const double rate = withInput ? reader.sampleRate() : kDefaultRate;
+    if (!Kovra::SupportedRates::contains(rate))
+        return fail(options.input + " is at " + std::to_string(std::lround(rate)) +
+                    " Hz, and the effect runs at 8000 to 768000 Hz");
 
     PluginHost host;
     host.setHostRate(rate, options.block);
@@ -95,8 +113,7 @@ int runSnapshot(const Options& options)
     host.configure(rate, options.block);
     if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
     if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
-    for (const auto& [id, value] : options.sets)
-        if (!applySetting(host, id, value, error)) return fail(error);
+    if (!applySettings(host, options.sets, error)) return fail(error);
 
     ::AudioEffect* effect = ::AudioEffect::fromAeffect(host.effect());
     auto* editor = effect != nullptr ? dynamic_cast<Kovra::KEditor*>(effect->getEditor()) : nullptr;
@@ -143,7 +160,7 @@ int runSnapshot(const Options& options)
     editor->close();
     if (!drawn)
     {
-        if (!temp.empty()) unlink(temp.c_str());
+        if (!temp.empty()) removeTempFile(temp);
         return fail("cannot draw the editor into " + options.output);
     }
     return commitTempFile(temp, options.output, error) ? 0 : fail(error);

@@ -1,6 +1,7 @@
 // zindra: the command-line host of the Zindra plug-in.
 #include "tools/zindra/CommandLine.h"
 #include "tools/zindra/Commands.h"
+#include "tools/zindra/InterruptCleanup.h"
 #include "tools/zindra/PitchPlot.h"
 
 #include <cstdio>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zindra: error: %s\n", error.c_str());
         return 2;
     }
+    // Ctrl-C, a terminal that closes and a kill leave no temporary file behind.
+    InterruptCleanup::install();
     switch (options.command)
     {
     case Options::Command::Process:
@@ -45,6 +48,6 @@ int main(int argc, char** argv)
     case Options::Command::Help:
         break;
     }
-    std::fputs(usageText(), stdout);
+    std::fputs(usageText(options.helpTopic).c_str(), stdout);
     return 0;
 }
