@@ -2,6 +2,7 @@
 // for the VST module and the LV2 bundle, the copies themselves, and the files they refuse
 // to replace or remove. Also the build's own install rule with a prefix and with DESTDIR.
 #include "tools/CommandRun.h"
+#include "tools/zindra/Installer.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,14 @@ protected:
                 << name;
     }
 
+    // The command's report: one line per format.
+    static std::string lines(const std::string& done, const std::string& vst,
+                             const std::string& lv2, const std::string& clap)
+    {
+        return "VST 2.4  " + done + " " + vst + "\nLV2      " + done + " " + lv2 + "\nCLAP     " +
+               done + " " + clap + "\n";
+    }
+
     Folder mRoot;
     std::string mModule;
 };
@@ -115,8 +124,7 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
     const std::string clap = mRoot.path("home/.clap/Zindra.clap");
     command::Run run = install();
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "installed " + target + "\ninstalled " + bundle + "\ninstalled " + clap + "\n");
+    EXPECT_EQ(run.out, lines("installed", target, bundle, clap));
     expectBundle(bundle);
     EXPECT_EQ(slurp(clap), slurp(ZINDRA_CLAP_MODULE));
     EXPECT_EQ(slurp(target), mModule);
@@ -141,14 +149,14 @@ TEST_F(Install, CopiesIntoHomeVstAndRemovesAgain)
 
     run = zindra({"uninstall"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "removed " + target + "\nremoved " + bundle + "\nremoved " + clap + "\n");
+    EXPECT_EQ(run.out, lines("removed", target, bundle, clap));
     EXPECT_FALSE(exists(target));
     EXPECT_FALSE(exists(bundle));
     EXPECT_FALSE(exists(clap));
     EXPECT_TRUE(exists(mRoot.path("home/.vst"))) << "the folder stays";
 
     run = zindra({"uninstall"});
-    expectOneErrorLine(run, "no Zindra.so in " + mRoot.path("home/.vst"));
+    expectOneErrorLine(run, "no Zindra.so in " + mRoot.path("home/.vst") + ", nor");
 }
 
 struct FolderCase
@@ -174,8 +182,7 @@ TEST_P(InstallFolder, IsTheOneTheRuleNames)
     command::Run run = install(c.args, c.environment);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(target), mModule);
-    EXPECT_EQ(run.out,
-              "installed " + target + "\ninstalled " + bundle + "\ninstalled " + clap + "\n");
+    EXPECT_EQ(run.out, lines("installed", target, bundle, clap));
     expectBundle(bundle);
     EXPECT_EQ(slurp(clap), slurp(ZINDRA_CLAP_MODULE));
 
@@ -245,7 +252,9 @@ TEST_P(InstallRefuses, WithOneLineAndLeavesTheFolderAlone)
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
     }
-    EXPECT_EQ(run.out, "");
+    // Nothing of the VST module is installed or removed.
+    EXPECT_EQ(run.out.find("VST 2.4  installed"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("VST 2.4  removed"), std::string::npos) << run.out;
     if (existing == "folder")
     {
         EXPECT_TRUE(exists(target + "/."));
@@ -289,7 +298,12 @@ TEST_F(Install, LeavesAForeignBundleAlone)
     mkdir(bundle.c_str(), 0755);
     std::ofstream(bundle + "/manifest.ttl") << "<urn:somebody:else> a <urn:plugin> .";
     command::Run run = install({}, {"LV2_PATH=ROOT/lv2"});
-    expectOneErrorLine(run, bundle + " is not a Zindra bundle; left as it is");
+    expectOneErrorLine(run, "LV2: " + bundle + " is not a Zindra bundle; left as it is");
+    // The other formats go in all the same, each said on its line.
+    EXPECT_EQ(run.out, "VST 2.4  installed " + mRoot.path("home/.vst/Zindra.so") +
+                           "\nLV2      refused: " + bundle +
+                           " is not a Zindra bundle; left as it is\nCLAP     installed " +
+                           mRoot.path("home/.clap/Zindra.clap") + "\n");
     EXPECT_EQ(namesIn(bundle), std::vector<std::string>{"manifest.ttl"});
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"Zindra.lv2"});
     run = zindra({"uninstall"}, {"LV2_PATH=ROOT/lv2"});
@@ -312,6 +326,54 @@ TEST_F(Install, LeavesAForeignClapModuleAlone)
     EXPECT_EQ(slurp(folder + "/Zindra.clap"), "somebody else's plug-in");
 }
 
+// A copy of zindra outside the build tree finds the module where the install command and
+// the packages put it, in the order hosts look: the path variable, the user's folder, the
+// program's own prefix.
+TEST_F(Install, ACopiedProgramFindsTheInstalledModule)
+{
+    const std::string program = mRoot.path("prefix/bin/zindra");
+    ASSERT_EQ(mkdir(mRoot.path("prefix").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(mRoot.path("prefix/bin").c_str(), 0755), 0);
+    std::ofstream(program, std::ios::binary) << slurp(ZINDRA_COMMAND);
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const auto info = [&](const std::string& environment)
+    {
+        const std::string line = "env -u LXVST_PATH -u VST_PATH -u ZINDRA_PLUGIN HOME=" +
+                                 command::quoted(mRoot.path("home")) + " " + environment + " " +
+                                 command::quoted(program) + " info >" +
+                                 command::quoted(mRoot.path("out")) + " 2>&1";
+        std::system(line.c_str());
+        const std::string out = slurp(mRoot.path("out"));
+        return out.substr(0, out.find('\n'));
+    };
+    // None anywhere: the places looked at are named.
+    EXPECT_EQ(info(""), "zindra: error: Zindra.so not found (looked for " +
+                            mRoot.path("prefix/bin/Zindra.so") + ", " +
+                            mRoot.path("home/.vst/Zindra.so") + ", " +
+                            mRoot.path("prefix/lib/vst/Zindra.so") +
+                            "); use --plugin PATH or set ZINDRA_PLUGIN");
+    const struct
+    {
+        const char* folder; // under ROOT
+        const char* environment;
+    } places[] = {
+        {"prefix/lib/vst", ""},
+        {"home/.vst", ""},
+        {"listed", "VST_PATH=ROOT/none:ROOT/listed"},
+        {"first", "LXVST_PATH=ROOT/first VST_PATH=ROOT/listed"},
+    };
+    for (const auto& place : places)
+    {
+        const std::string folder = mRoot.path(place.folder);
+        ASSERT_EQ(std::system(("mkdir -p " + command::quoted(folder)).c_str()), 0);
+        std::ofstream(folder + "/Zindra.so", std::ios::binary) << mModule;
+        std::string environment = place.environment;
+        for (size_t at; (at = environment.find("ROOT")) != std::string::npos;)
+            environment.replace(at, 4, mRoot.path());
+        EXPECT_EQ(info(environment), "plug-in     " + folder + "/Zindra.so") << place.folder;
+    }
+}
+
 // The build tree's install rule puts the module under <prefix>/lib/vst, or under
 // ZINDRA_VST_DIR when the build sets one; DESTDIR goes in front of either.
 TEST(CMakeInstall, HonoursPrefixAndDestdir)
@@ -320,7 +382,6 @@ TEST(CMakeInstall, HonoursPrefixAndDestdir)
     const std::string folder = *ZINDRA_VST_DIR != 0 ? ZINDRA_VST_DIR : "lib/vst";
     if (folder[0] == '/')
         GTEST_SKIP() << "this build installs into " << folder << " whatever the prefix";
-    const std::string module = slurp(ZINDRA_PLUGIN_MODULE);
     const auto cmakeInstall = [&](const std::string& environment, const std::string& prefix)
     {
         const std::string line = environment + " " + command::quoted(CMAKE_COMMAND) +
@@ -330,24 +391,51 @@ TEST(CMakeInstall, HonoursPrefixAndDestdir)
         return std::system(line.c_str());
     };
 
-    ASSERT_EQ(cmakeInstall("", root.path("prefix")), 0) << slurp(root.path("log"));
-    EXPECT_EQ(slurp(root.path("prefix/" + folder + "/Zindra.so")), module)
-        << slurp(root.path("log"));
-    // The LV2 bundle under <prefix>/lib/lv2, every file of it.
-    for (const std::string& name : namesIn(ZINDRA_LV2_BUNDLE))
-        EXPECT_EQ(slurp(root.path("prefix/lib/lv2/Zindra.lv2/" + name)),
-                  slurp(std::string(ZINDRA_LV2_BUNDLE) + "/" + name))
-            << name;
-    if (*ZINDRA_CLAP_DIR == 0)
+    // A stripped module: smaller than the build's, without debug data, still a Zindra
+    // module with its entry point and factory presets.
+    const auto expectStripped =
+        [&](const std::string& installed, const std::string& built, const char* entry)
     {
-        EXPECT_EQ(slurp(root.path("prefix/lib/clap/Zindra.clap")), slurp(ZINDRA_CLAP_MODULE))
-            << slurp(root.path("log"));
+        const std::string bytes = slurp(installed);
+        EXPECT_LT(bytes.size(), slurp(built).size()) << installed;
+        EXPECT_EQ(bytes.find(".debug_info"), std::string::npos) << installed;
+        EXPECT_TRUE(ZindraTool::isZindraModule(installed, entry)) << installed;
+    };
+
+    ASSERT_EQ(cmakeInstall("", root.path("prefix")), 0) << slurp(root.path("log"));
+    expectStripped(root.path("prefix/" + folder + "/Zindra.so"), ZINDRA_PLUGIN_MODULE,
+                   "VSTPluginMain");
+    // The LV2 bundle under <prefix>/lib/lv2, every file of it; its data files as built.
+    for (const std::string& name : namesIn(ZINDRA_LV2_BUNDLE))
+    {
+        const std::string installed = root.path("prefix/lib/lv2/Zindra.lv2/" + name);
+        const std::string built = std::string(ZINDRA_LV2_BUNDLE) + "/" + name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".ttl")
+            EXPECT_EQ(slurp(installed), slurp(built)) << name;
+        else
+            EXPECT_LT(slurp(installed).size(), slurp(built).size()) << name;
+    }
+    if (*ZINDRA_CLAP_DIR == 0)
+        expectStripped(root.path("prefix/lib/clap/Zindra.clap"), ZINDRA_CLAP_MODULE, "clap_entry");
+    // The command in <prefix>/bin, stripped too, and finding the module under the prefix.
+    EXPECT_LT(slurp(root.path("prefix/bin/zindra")).size(), slurp(ZINDRA_COMMAND).size());
+    if (folder == "lib/vst")
+    {
+        const std::string line =
+            "env -u LXVST_PATH -u VST_PATH -u ZINDRA_PLUGIN HOME=/nonexistent " +
+            command::quoted(root.path("prefix/bin/zindra")) + " info >" +
+            command::quoted(root.path("info")) + " 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << slurp(root.path("info"));
+        EXPECT_EQ(slurp(root.path("info"))
+                      .rfind("plug-in     " + root.path("prefix/lib/vst/Zindra.so"), 0),
+                  0u)
+            << slurp(root.path("info"));
     }
 
     ASSERT_EQ(cmakeInstall("DESTDIR=" + command::quoted(root.path("stage")), "/usr/local"), 0)
         << slurp(root.path("log"));
-    EXPECT_EQ(slurp(root.path("stage/usr/local/" + folder + "/Zindra.so")), module)
-        << slurp(root.path("log"));
+    expectStripped(root.path("stage/usr/local/" + folder + "/Zindra.so"), ZINDRA_PLUGIN_MODULE,
+                   "VSTPluginMain");
 }
 
 } // namespace

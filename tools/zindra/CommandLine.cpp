@@ -1,6 +1,7 @@
 #include "tools/zindra/CommandLine.h"
 
 #include "engine/SupportedRates.h"
+#include "tools/zindra/ModuleSearch.h"
 
 #include <unistd.h>
 
@@ -527,26 +528,9 @@ std::string findPlugin(const Options& options, std::string& error)
         error = std::string("plug-in ") + fromEnvironment + " (from ZINDRA_PLUGIN) not found";
         return "";
     }
-    std::vector<std::string> tried;
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length > 0)
-    {
-        std::string folder(self, static_cast<size_t>(length));
-        folder = folder.substr(0, folder.find_last_of('/') + 1);
-        tried.push_back(folder + "Zindra.so");
-    }
-#ifdef ZINDRA_BUILD_PLUGIN
-    tried.push_back(ZINDRA_BUILD_PLUGIN);
-#endif
-    for (const std::string& path : tried)
-        if (fileExists(path)) return path;
-    error = "Zindra.so not found";
-    for (size_t i = 0; i < tried.size(); ++i)
-        error += (i == 0 ? " (looked for " : ", ") + tried[i];
-    error += tried.empty() ? "" : ")";
-    error += "; use --plugin PATH or set ZINDRA_PLUGIN";
-    return "";
+    const std::string found = ModuleSearch::find(ModuleSearch::Format::Vst, error);
+    if (found.empty()) error += "; use --plugin PATH or set ZINDRA_PLUGIN";
+    return found;
 }
 
 } // namespace ZindraTool

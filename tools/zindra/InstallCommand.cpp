@@ -1,10 +1,13 @@
-// zindra install and zindra uninstall: the built module into the plug-in folder and out.
+// zindra install and zindra uninstall: the built modules into the plug-in folders and out,
+// one line per format: what was done, refused (and why) or skipped.
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/Installer.h"
 #include "tools/zindra/PluginHost.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace ZindraTool
 {
@@ -29,30 +32,45 @@ bool isWorkingZindra(const std::string& path, std::string& error)
     return true;
 }
 
-// The CLAP module beside the VST module, when there is one (and out again).
-int installClap(const std::string& vstModule)
+// What became of one format.
+struct Outcome
 {
-    const std::string source = findClapModule(vstModule);
-    if (source.empty()) return 0;
-    std::string error;
-    const std::string folder = clapInstallFolder(error);
-    if (folder.empty()) return fail(error);
-    const ModuleInstaller installer(folder, kClapFileName, "clap_entry");
-    if (!installer.install(source, error)) return fail(error);
-    std::printf("installed %s\n", installer.target().c_str());
-    return 0;
+    enum Kind
+    {
+        Done,
+        Refused,
+        Skipped,
+    } kind;
+    std::string text; // the target, or the reason
+};
+
+// One line per format ("VST 2.4  installed PATH"); the exit status: 0 unless one was
+// refused, and then one error line naming the first refusal.
+int report(const char* done, const std::vector<std::pair<const char*, Outcome>>& outcomes)
+{
+    std::string refused;
+    int refusals = 0;
+    for (const auto& [format, outcome] : outcomes)
+    {
+        const char* what = outcome.kind == Outcome::Done      ? done
+                           : outcome.kind == Outcome::Refused ? "refused:"
+                                                              : "skipped:";
+        std::printf("%-8s %s %s\n", format, what, outcome.text.c_str());
+        if (outcome.kind == Outcome::Refused && refusals++ == 0)
+            refused = std::string(format) + ": " + outcome.text;
+    }
+    std::fflush(stdout);
+    if (refusals == 0) return 0;
+    return fail(refused + (refusals > 1 ? " (and " + std::to_string(refusals - 1) +
+                                              (refusals > 2 ? " more formats)" : " more format)")
+                                        : ""));
 }
 
-int uninstallClap()
+Outcome attempt(const std::function<bool(std::string&, std::string&)>& step)
 {
-    std::string error;
-    const std::string folder = clapInstallFolder(error);
-    if (folder.empty()) return 0;
-    const ModuleInstaller installer(folder, kClapFileName, "clap_entry");
-    if (access(installer.target().c_str(), F_OK) != 0) return 0;
-    if (!installer.uninstall(error)) return fail(error);
-    std::printf("removed %s\n", installer.target().c_str());
-    return 0;
+    std::string target, error;
+    if (!step(target, error)) return {Outcome::Refused, error};
+    return {Outcome::Done, target};
 }
 
 } // namespace
@@ -60,52 +78,105 @@ int uninstallClap()
 int runInstall(const Options& options)
 {
     std::string error;
-    const std::string folder = installFolder(options.folder, error);
-    if (folder.empty()) return fail(error);
     const std::string source = findPlugin(options, error);
     if (source.empty()) return fail(error);
     if (!isWorkingZindra(source, error)) return fail(error);
-    const ModuleInstaller installer(folder);
-    if (!installer.install(source, error)) return fail(error);
-    std::printf("installed %s\n", installer.target().c_str());
 
-    // The LV2 bundle beside it, when there is one to install.
+    std::vector<std::pair<const char*, Outcome>> outcomes;
+    outcomes.emplace_back("VST 2.4", attempt(
+                                         [&](std::string& target, std::string& why)
+                                         {
+                                             const std::string folder =
+                                                 installFolder(options.folder, why);
+                                             if (folder.empty()) return false;
+                                             const ModuleInstaller installer(folder);
+                                             target = installer.target();
+                                             return installer.install(source, why);
+                                         }));
+    // The LV2 bundle and the CLAP module beside it, when there are any to install.
     const std::string bundle = findBundle(source);
-    if (!bundle.empty())
-    {
-        const std::string lv2Folder = lv2InstallFolder("", error);
-        if (lv2Folder.empty()) return fail(error);
-        const BundleInstaller bundleInstaller(lv2Folder);
-        if (!bundleInstaller.install(bundle, error)) return fail(error);
-        std::printf("installed %s\n", bundleInstaller.target().c_str());
-    }
-    return installClap(source);
+    if (bundle.empty())
+        outcomes.emplace_back("LV2", Outcome{Outcome::Skipped, "no Zindra.lv2 beside " + source});
+    else
+        outcomes.emplace_back("LV2", attempt(
+                                         [&](std::string& target, std::string& why)
+                                         {
+                                             const std::string folder = lv2InstallFolder("", why);
+                                             if (folder.empty()) return false;
+                                             const BundleInstaller installer(folder);
+                                             target = installer.target();
+                                             return installer.install(bundle, why);
+                                         }));
+    const std::string clap = findClapModule(source);
+    if (clap.empty())
+        outcomes.emplace_back("CLAP", Outcome{Outcome::Skipped, "no Zindra.clap beside " + source});
+    else
+        outcomes.emplace_back("CLAP", attempt(
+                                          [&](std::string& target, std::string& why)
+                                          {
+                                              const std::string folder = clapInstallFolder(why);
+                                              if (folder.empty()) return false;
+                                              const ModuleInstaller installer(folder, kClapFileName,
+                                                                              "clap_entry");
+                                              target = installer.target();
+                                              return installer.install(clap, why);
+                                          }));
+    return report("installed", outcomes);
 }
 
 int runUninstall(const Options& options)
 {
-    std::string error;
-    const std::string folder = installFolder(options.folder, error);
-    if (folder.empty()) return fail(error);
-    const ModuleInstaller installer(folder);
-    if (!installer.uninstall(error)) return fail(error);
-    std::printf("removed %s\n", installer.target().c_str());
-
-    // The LV2 bundle too, when one is there.
-    const std::string lv2Folder = lv2InstallFolder("", error);
-    if (!lv2Folder.empty())
+    // Each format's file, when one is there; a format with none is skipped.
+    const auto present = [](const std::string& path)
     {
-        const BundleInstaller bundleInstaller(lv2Folder);
         struct stat info
         {
         };
-        if (lstat(bundleInstaller.target().c_str(), &info) == 0)
+        return lstat(path.c_str(), &info) == 0;
+    };
+    std::vector<std::pair<const char*, Outcome>> outcomes;
+    std::string error;
+    const std::string vstFolder = installFolder(options.folder, error);
+    if (vstFolder.empty()) return fail(error);
+    const ModuleInstaller vst(vstFolder);
+    const std::string lv2Folder = lv2InstallFolder("", error);
+    const std::string clapFolder = clapInstallFolder(error);
+    struct Step
+    {
+        const char* format;
+        std::string folder;
+        std::string target;
+        std::function<bool(std::string&)> remove;
+    };
+    const BundleInstaller bundle(lv2Folder);
+    const ModuleInstaller clap(clapFolder, kClapFileName, "clap_entry");
+    const Step steps[] = {
+        {"VST 2.4", vstFolder, vst.target(), [&](std::string& why) { return vst.uninstall(why); }},
+        {"LV2", lv2Folder, bundle.target(),
+         [&](std::string& why) { return bundle.uninstall(why); }},
+        {"CLAP", clapFolder, clap.target(), [&](std::string& why) { return clap.uninstall(why); }},
+    };
+    bool any = false;
+    for (const Step& step : steps)
+    {
+        if (step.folder.empty() || !present(step.target))
         {
-            if (!bundleInstaller.uninstall(error)) return fail(error);
-            std::printf("removed %s\n", bundleInstaller.target().c_str());
+            outcomes.emplace_back(
+                step.format, Outcome{Outcome::Skipped,
+                                     "none in " + (step.folder.empty() ? std::string("(no folder)")
+                                                                       : step.folder)});
+            continue;
         }
+        any = true;
+        std::string why;
+        outcomes.emplace_back(step.format, step.remove(why) ? Outcome{Outcome::Done, step.target}
+                                                            : Outcome{Outcome::Refused, why});
     }
-    return uninstallClap();
+    if (!any)
+        return fail("no Zindra.so in " + vstFolder +
+                    ", nor Zindra.lv2 or Zindra.clap in "
+                    "their folders: nothing to remove");
+    return report("removed", outcomes);
 }
 
 } // namespace ZindraTool

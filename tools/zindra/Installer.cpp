@@ -343,8 +343,11 @@ std::string findBundle(const std::string& modulePath)
         tried.push_back(program.substr(0, program.find_last_of('/') + 1) + "Zindra.lv2");
     }
     const size_t slash = modulePath.find_last_of('/');
-    tried.push_back((slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash)) +
-                    "/Zindra.lv2");
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : modulePath.substr(0, slash);
+    tried.push_back(folder + "/Zindra.lv2");
+    // <prefix>/lib/vst/Zindra.so beside <prefix>/lib/lv2/Zindra.lv2, as packages lay them out.
+    tried.push_back(folder + "/../lv2/Zindra.lv2");
 #ifdef ZINDRA_BUILD_LV2_BUNDLE
     tried.push_back(ZINDRA_BUILD_LV2_BUNDLE);
 #endif
