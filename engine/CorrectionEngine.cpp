@@ -39,6 +39,9 @@ EngineSettings sanitized(const EngineSettings& in)
     fix(s.vibratoDepth, defaults.vibratoDepth);
     fix(s.vibratoRate, defaults.vibratoRate);
     fix(s.calibration, defaults.calibration);
+    fix(s.transpose, defaults.transpose);
+    fix(s.formantShift, defaults.formantShift);
+    fix(s.mix, defaults.mix);
     if (!(s.calibration > 0)) s.calibration = defaults.calibration;
     if (s.detection != DetectionMode::Precise && s.detection != DetectionMode::Live)
         s.detection = DetectionMode::Classic;
@@ -109,6 +112,7 @@ void CorrectionEngine::configureRate(double fs)
     mVibratoLfo.init(fs);
     mShifter.setSampleRate(fs);
     mPreciseShifter.setSampleRate(fs);
+    mPreciseVoice.setSampleRate(fs);
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
@@ -119,6 +123,7 @@ void CorrectionEngine::configureRate(double fs)
     // for: a rate change while bypassed or with the editor open keeps both.
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
     mNoPitchUpTo = mBypass ? std::numeric_limits<double>::infinity() : 0.0;
+    mPreciseVoice.setBypass(mBypass);
     mGraphRequestSeen = mGraphRequest.load(std::memory_order_relaxed);
     mGraphEnabled = (mGraphRequestSeen & 1) != 0;
 
@@ -144,6 +149,7 @@ void CorrectionEngine::reset()
     mShifter.reset();
     mPreciseTrack.reset();
     mPreciseShifter.reset();
+    mPreciseVoice.reset();
     mCorrection = 0;
     mPitchClass = kNoPitch;
     mLastSound = 0;
@@ -206,6 +212,7 @@ void CorrectionEngine::adoptRequests()
     }
     mBypass = mBypassRequest.load(std::memory_order_relaxed);
     mNoPitchUpTo = mBypass ? std::numeric_limits<double>::infinity() : 0.0;
+    mPreciseVoice.setBypass(mBypass);
     const uint32_t graph = mGraphRequest.load(std::memory_order_relaxed);
     if (graph != mGraphRequestSeen)
     {
@@ -238,6 +245,7 @@ void CorrectionEngine::applySettings(const EngineSettings& settings)
     updateModulationTarget();
     mCalibration = s.calibration;
     mNoteEnabled = s.noteEnabled;
+    mPreciseVoice.setControls(s.transpose, s.keepFormants, s.formantShift, s.mix * 0.01);
     if (s.detection != mDetection) switchDetection(s.detection);
     // The map depends only on the final allowed set and threshold, so one
     // rebuild gives what a rebuild after every single change would.

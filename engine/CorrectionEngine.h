@@ -36,6 +36,7 @@
 #include "engine/PitchTracker.h"
 #include "engine/PreciseShifter.h"
 #include "engine/PreciseTrack.h"
+#include "engine/PreciseVoice.h"
 #include "engine/SampleHistory.h"
 #include "engine/SettingsMailbox.h"
 #include "engine/SineLfo.h"
@@ -91,6 +92,12 @@ struct EngineSettings
     std::array<bool, 12> noteEnabled = {true, true, true, true, true, true,
                                         true, true, true, true, true, true};
     DetectionMode detection = DetectionMode::Classic;
+    // The voice controls, Precise only (PreciseVoice); at these values the
+    // output is that of the correction alone.
+    double transpose = 0;     // semitones, added to the corrected pitch
+    bool keepFormants = true; // the envelope stays while the pitch moves
+    double formantShift = 0;  // semitones the envelope moves by
+    double mix = 100;         // percent of the corrected voice against the dry input
 };
 
 class CorrectionEngine
@@ -227,6 +234,7 @@ public:
     DetectionMode detection() const { return mDetection; }
     const PreciseShifter& preciseShifter() const { return mPreciseShifter; }
     const PreciseTrack& preciseTrack() const { return mPreciseTrack; }
+    const PreciseVoice& preciseVoice() const { return mPreciseVoice; }
     double correction() const { return mCorrection; }
     double modulation() const { return mModulation; }
     double pitchClass() const { return mPitchClass; }
@@ -396,6 +404,7 @@ private:
     DetectionMode mDetection = DetectionMode::Classic;
     PreciseTrack mPreciseTrack;
     PreciseShifter mPreciseShifter{mAudioHistory};
+    PreciseVoice mPreciseVoice{mAudioHistory};
 
     double mSampleRate = 0;
     double mCorrection = 0;      // semitones

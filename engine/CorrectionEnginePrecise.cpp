@@ -37,6 +37,7 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
         {
             mPreciseTrack.reset();
             mPreciseShifter.setReadDelay(mShifter.readDelay());
+            mPreciseVoice.reset();
         }
         mPreciseShifter.setLive(live);
         if (live != wasLive) mPreciseShifter.fadeTo(mPreciseShifter.nominalDelay());
@@ -167,11 +168,17 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
         if (now >= mGraphDueAt) recordGraph(p, mCorrection, mModulation, now);
     }
 
-    const double step = driftStep(mCorrection, mModulation);
-
-    const double y = mPreciseShifter.render(step);
-    mPreciseShifter.adjustDelay(readPeriod, step);
-    return y;
+    if (mPreciseVoice.idle()) [[likely]]
+    {
+        const double step = driftStep(mCorrection, mModulation);
+        const double y = mPreciseShifter.render(step);
+        mPreciseShifter.adjustDelay(readPeriod, step);
+        return y;
+    }
+    // Transpose, formants or mix away from rest (PreciseVoice).
+    const double offset = mCorrection + mModulation;
+    return mPreciseVoice.render(mPreciseShifter, readPeriod, offset,
+                                driftStep(offset, mPreciseVoice.lineOffset()));
 }
 
 void CorrectionEngine::processPrecise(const double* in, double* out, int frames)

@@ -1,8 +1,9 @@
 // The per-sample path allocates nothing: this executable replaces the global
 // allocation functions with counting ones and runs the engine through every
 // kind of work the audio thread does (tracking, correction, splices and
-// fades, MIDI, adopting posted settings, bypass, graph recording), in both
-// detections and across switches between them.
+// fades, MIDI, adopting posted settings, bypass, graph recording, the voice
+// controls' grains, cross-overs and mix), in both detections and across
+// switches between them.
 
 #include "engine/CorrectionEngine.h"
 #include "engine/VoiceSignal.h"
@@ -40,6 +41,10 @@ TEST_P(EngineAllocation, ProcessAllocatesNothing)
         {
             s.midiMode = !s.midiMode;
             s.threshold = s.midiMode ? 300 : 50;
+            s.transpose = s.midiMode ? 7 : 0;
+            s.keepFormants = n % 40000 == 0;
+            s.formantShift = n % 60000 == 0 ? -3 : 0;
+            s.mix = n % 80000 == 0 ? 50 : 100;
             // The second half switches detection with every record.
             if (n >= voice.size() / 2)
                 s.detection = s.detection == DetectionMode::Classic ? DetectionMode::Precise

@@ -1,0 +1,154 @@
+#include "engine/GrainShifter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Kovra
+{
+
+namespace
+{
+// The factors the grains are laid out for: the pitch within two octaves
+// either way, the envelope within one. Within these a grain's read point
+// stays inside the history whatever the period (see setSampleRate()).
+constexpr double kMinRatio = 0.25;
+constexpr double kMaxRatio = 4.0;
+constexpr double kMinFormant = 0.5;
+constexpr double kMaxFormant = 2.0;
+// How far a grain's centre moves towards its period's centre of energy.
+constexpr double kLockRate = 0.5;
+} // namespace
+
+void GrainShifter::setSampleRate(double fs)
+{
+    mNominalDelay = 0.01 * fs + 1;
+    mPseudoPeriod = 0.005 * fs;
+    // The tracker's longest period is fs / 40. A grain's read point then
+    // lies at most the latency, a period and two half-widths (phi within
+    // 1/2 ... 2) behind the newest input: 0.085 fs, inside the history.
+    mMaxHalfWidth = 0.025 * fs;
+    // Cubic reads need a sample on each side.
+    mMinDelay = 2;
+    mMaxDelay = static_cast<double>(static_cast<std::int64_t>(0.1 * fs + 1)) - 3;
+    reset();
+}
+
+void GrainShifter::reset()
+{
+    mCount = 0;
+    mDelay = mNominalDelay;
+    mUntilCentre = 0;
+    mStarted = false;
+}
+
+void GrainShifter::lockToPulse(double p)
+{
+    // The energy's centre of gravity over one period around the grain's
+    // centre; the centre moves half-way to it. Repeated grain after grain,
+    // this settles on the loudest part of each period (the glottal pulse and
+    // the ring that follows it), the place where a grain holds one pulse
+    // whole instead of the ends of two. The centre is played mUntilCentre
+    // samples from now, from the input mDelay samples before that; where
+    // that input has not all arrived yet, the same place whole periods
+    // earlier stands for it.
+    double centre = mDelay - mUntilCentre;
+    while (centre - p / 2 < mMinDelay)
+        centre += p;
+    const double* x = mAudio.newest();
+    const auto from = static_cast<std::int64_t>(std::ceil(centre - p / 2));
+    const auto to = static_cast<std::int64_t>(std::min(centre + p / 2, mMaxDelay));
+    double sum = 0, moment = 0;
+    for (std::int64_t d = from; d <= to; ++d)
+    {
+        const double e = x[-d] * x[-d];
+        sum += e;
+        moment += e * static_cast<double>(d);
+    }
+    if (sum > 0) mDelay += kLockRate * (moment / sum - centre);
+}
+
+void GrainShifter::startGrain(double period, double ratio, double formant, bool voiced)
+{
+    // The one period of grain that the spacing and the window follow.
+    const double p = period;
+    const double halfOut = p / formant; // output half-length
+    const double drift = halfOut * std::fabs(1 - formant);
+    // The delay at the centre is kept within a period of the latency, and
+    // far enough from the newest input that the whole grain, read faster or
+    // slower than the input comes, stays behind it.
+    const double low = std::max(mNominalDelay - p / 2, mMinDelay + drift);
+    const double high = low + p;
+    if (voiced) lockToPulse(p);
+    while (mDelay < low)
+        mDelay += p;
+    while (mDelay > high)
+        mDelay -= p;
+    const double spacing = p / ratio;
+
+    if (mCount < kMaxGrains) [[likely]]
+    {
+        Grain& g = mGrains[static_cast<std::size_t>(mCount++)];
+        // The centre lies mUntilCentre samples ahead: the window begins
+        // halfOut - mUntilCentre samples before this one.
+        const double into = halfOut - mUntilCentre;
+        const double turn = std::numbers::pi / halfOut;
+        g.mDelayStep = 1 - formant;
+        g.mDelay = std::clamp(mDelay - mUntilCentre * g.mDelayStep, mMinDelay, mMaxDelay);
+        g.mCos = std::cos(turn * into);
+        g.mSin = std::sin(turn * into);
+        g.mRotCos = std::cos(turn);
+        g.mRotSin = std::sin(turn);
+        g.mGain = 0.5 * formant * spacing / p;
+        g.mLeft = static_cast<std::int64_t>(std::ceil(2 * halfOut - into));
+    }
+    // The next grain: P / r later in the output, one period later in the
+    // input.
+    mUntilCentre += spacing;
+    mDelay += spacing - p;
+}
+
+double GrainShifter::render(double period, double ratio, double formant)
+{
+    formant = std::clamp(formant, kMinFormant, kMaxFormant);
+    double p = mPseudoPeriod;
+    if (period > 0)
+        p = std::min(period, mMaxHalfWidth);
+    else
+        ratio = 1; // no pitch to move: the sound passes at its own
+    ratio = std::clamp(ratio, kMinRatio, kMaxRatio);
+    if (!(p >= 2)) p = 2; // at least a few samples of window
+
+    if (!mStarted) [[unlikely]]
+    {
+        // The first grain starts here with its centre half a grain ahead.
+        mStarted = true;
+        mUntilCentre = p / formant;
+    }
+    // Every grain whose window begins at this sample.
+    while (mUntilCentre <= p / formant)
+        startGrain(p, ratio, formant, period > 0);
+
+    // The hot loop: each grain is a window times the input read at its own
+    // moving delay; finished grains give their slot to the last one.
+    const double* newest = mAudio.newest();
+    double y = 0;
+    for (int i = 0; i < mCount;)
+    {
+        Grain& g = mGrains[static_cast<std::size_t>(i)];
+        const double w = g.mGain * (1 - g.mCos);
+        y += w * SampleHistory::readCubic(newest, std::clamp(g.mDelay, mMinDelay, mMaxDelay));
+        g.mDelay += g.mDelayStep;
+        const double c = g.mCos * g.mRotCos - g.mSin * g.mRotSin;
+        g.mSin = g.mSin * g.mRotCos + g.mCos * g.mRotSin;
+        g.mCos = c;
+        if (--g.mLeft <= 0)
+            g = mGrains[static_cast<std::size_t>(--mCount)];
+        else
+            ++i;
+    }
+    mUntilCentre -= 1;
+    return y;
+}
+
+} // namespace Kovra
