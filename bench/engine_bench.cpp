@@ -13,6 +13,11 @@
 // at 44.1, 96 and 192 kHz. Counters: ns_per_sample and realtime_factor
 // (seconds of audio per second of processing, one core).
 //
+// voicePerSample: the voice in Precise with the voice controls (0 at rest;
+// 1 Transpose +7 with Keep formants on, the grains; 2 the same with it
+// off, the delay line; 3 Formant shift +3; 4 Mix 50 %): the grains are to
+// cost at most 2.5 times Precise at rest, the rest at most 1.05 times.
+//
 // Timings swing with the load of a shared machine; engine_count runs the
 // voice once for counting instructions per sample under callgrind, which
 // stay steady (see there).
@@ -55,23 +60,61 @@ std::vector<double> makeInput(Signal kind, double fs)
     return input;
 }
 
+void timeEngine(benchmark::State& state, const std::vector<double>& input, double fs,
+                const EngineSettings& s);
+
+EngineSettings cMajor()
+{
+    EngineSettings s;
+    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
+    return s;
+}
+
 void enginePerSample(benchmark::State& state)
 {
     const auto kind = static_cast<Signal>(state.range(0));
     const auto fs = static_cast<double>(state.range(1));
-    const auto detection = static_cast<Kovra::DetectionMode>(state.range(2));
-    const std::vector<double> input = makeInput(kind, fs);
-
-    CorrectionEngine engine;
-    engine.setSampleRate(fs);
-    EngineSettings s;
-    s.noteEnabled = {true, false, true, true, false, true, false, true, true, false, true, false};
-    s.detection = detection;
+    EngineSettings s = cMajor();
+    s.detection = static_cast<Kovra::DetectionMode>(state.range(2));
     if (kind == kNoise)
     {
         s.minFrequency = 80;
         s.maxFrequency = 800;
     }
+    timeEngine(state, makeInput(kind, fs), fs, s);
+}
+
+void voicePerSample(benchmark::State& state)
+{
+    const auto fs = static_cast<double>(state.range(0));
+    EngineSettings s = cMajor();
+    s.detection = Kovra::DetectionMode::Precise;
+    switch (state.range(1))
+    {
+    case 1:
+        s.transpose = 7;
+        break;
+    case 2:
+        s.transpose = 7;
+        s.keepFormants = false;
+        break;
+    case 3:
+        s.formantShift = 3;
+        break;
+    case 4:
+        s.mix = 50;
+        break;
+    default:
+        break;
+    }
+    timeEngine(state, makeInput(kVoice, fs), fs, s);
+}
+
+void timeEngine(benchmark::State& state, const std::vector<double>& input, double fs,
+                const EngineSettings& s)
+{
+    CorrectionEngine engine;
+    engine.setSampleRate(fs);
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
@@ -98,6 +141,11 @@ void enginePerSample(benchmark::State& state)
 BENCHMARK(enginePerSample)
     ->ArgNames({"signal", "rate", "detection"})
     ->ArgsProduct({{kVoice, kNoise, kSilence}, {44100, 96000, 192000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(voicePerSample)
+    ->ArgNames({"rate", "voice"})
+    ->ArgsProduct({{44100, 96000}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
