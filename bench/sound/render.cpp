@@ -3,8 +3,12 @@
 // (bench/sound/run.py) drives both detections through this, independently
 // of any plug-in format.
 //
-//   zindra_render --detection classic|precise --program NAME --rate FS IN OUT [SPLICES]
+//   zindra_render --detection classic|precise --program NAME --rate FS
+//                 [--amount PERCENT] [--transpose SEMITONES] [--formants on|off]
+//                 [--formant-shift SEMITONES] [--mix PERCENT] IN OUT [SPLICES]
 //
+// The options after the rate override the program's Amount and set the
+// voice controls (bench/sound/voice.py).
 // IN and OUT hold native 32-bit floats. SPLICES, when given, receives one
 // line per jump of the read point: the sample index, the delay before and
 // after, and whether a fade covers it (the tick study of the benchmark).
@@ -54,7 +58,9 @@ bool programSettings(const std::string& name, EngineSettings& s)
 int usage()
 {
     std::fprintf(stderr, "usage: zindra_render --detection classic|precise --program NAME "
-                         "--rate FS IN OUT [SPLICES]\n");
+                         "--rate FS [--amount PERCENT] [--transpose SEMITONES] "
+                         "[--formants on|off] [--formant-shift SEMITONES] [--mix PERCENT] "
+                         "IN OUT [SPLICES]\n");
     return 2;
 }
 } // namespace
@@ -63,6 +69,8 @@ int main(int argc, char** argv)
 {
     std::string detection = "classic", program = "Share the Pain";
     double rate = 44100;
+    double amount = -1, transpose = 0, formantShift = 0, mix = 100;
+    bool keepFormants = true;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
@@ -73,6 +81,16 @@ int main(int argc, char** argv)
             program = argv[++i];
         else if (a == "--rate" && i + 1 < argc)
             rate = std::atof(argv[++i]);
+        else if (a == "--amount" && i + 1 < argc)
+            amount = std::atof(argv[++i]);
+        else if (a == "--transpose" && i + 1 < argc)
+            transpose = std::atof(argv[++i]);
+        else if (a == "--formants" && i + 1 < argc)
+            keepFormants = std::string(argv[++i]) != "off";
+        else if (a == "--formant-shift" && i + 1 < argc)
+            formantShift = std::atof(argv[++i]);
+        else if (a == "--mix" && i + 1 < argc)
+            mix = std::atof(argv[++i]);
         else
             files.push_back(a);
     }
@@ -81,6 +99,11 @@ int main(int argc, char** argv)
         (detection != "classic" && detection != "precise"))
         return usage();
     settings.detection = detection == "precise" ? DetectionMode::Precise : DetectionMode::Classic;
+    if (amount >= 0) settings.amount = amount;
+    settings.transpose = transpose;
+    settings.keepFormants = keepFormants;
+    settings.formantShift = formantShift;
+    settings.mix = mix;
 
     FILE* in = std::fopen(files[0].c_str(), "rb");
     if (!in) return usage();

@@ -140,12 +140,14 @@ def synthetic_voice(fs, base_midi, seed):
 # Running the correctors
 
 
-def run_zindra(build, x, fs, detection, program, splices=None):
+def run_zindra(build, x, fs, detection, program, splices=None, options=()):
+    """Zindra's engine over x; options are further zindra_render options
+    (the voice controls)."""
     with tempfile.TemporaryDirectory() as tmp:
         src, dst = os.path.join(tmp, "in.f32"), os.path.join(tmp, "out.f32")
         x.astype(np.float32).tofile(src)
         cmd = [os.path.join(build, "bench", "zindra_render"), "--detection", detection,
-               "--program", program, "--rate", str(fs), src, dst]
+               "--program", program, "--rate", str(fs), *options, src, dst]
         if splices:
             cmd.append(splices)
         subprocess.run(cmd, check=True)
