@@ -217,25 +217,30 @@ TEST(PreciseVoice, TransposeAddsToTheCorrectedNote)
 }
 
 // Mix 50 % without correction is the input delayed by the latency, bit for
-// bit, at both common rates; so is any other mix.
+// bit, at both common rates and in both layouts of the delay line (Live's
+// rests 2 ms behind the input); so is any other mix.
 TEST(PreciseVoice, MixWithoutCorrectionIsTheDelayedInput)
 {
-    for (double fs : {44100.0, 48000.0})
-    {
-        const std::vector<double> x = VoiceSignal::render(fs);
-        for (double mix : {50.0, 0.0, 73.0})
+    for (DetectionMode mode : {DetectionMode::Precise, DetectionMode::Live})
+        for (double fs : {44100.0, 48000.0})
         {
-            CorrectionEngine engine;
-            engine.setSampleRate(fs);
-            engine.applySettings(voiceSettings(0, true, 0, mix));
-            std::vector<double> y(x.size());
-            engine.process(x.data(), y.data(), static_cast<int>(x.size()));
-            const auto latency = static_cast<std::size_t>(0.01 * fs + 1);
-            for (std::size_t n = 0; n < x.size(); ++n)
-                ASSERT_EQ(y[n], n >= latency ? x[n - latency] : 0.0)
-                    << fs << " " << mix << " " << n;
+            const std::vector<double> x = VoiceSignal::render(fs);
+            const auto latency = static_cast<std::size_t>(
+                mode == DetectionMode::Live ? std::floor(0.002 * fs) + 1 : 0.01 * fs + 1);
+            for (double mix : {50.0, 0.0, 73.0})
+            {
+                CorrectionEngine engine;
+                engine.setSampleRate(fs);
+                EngineSettings s = voiceSettings(0, true, 0, mix);
+                s.detection = mode;
+                engine.applySettings(s);
+                std::vector<double> y(x.size());
+                engine.process(x.data(), y.data(), static_cast<int>(x.size()));
+                for (std::size_t n = 0; n < x.size(); ++n)
+                    ASSERT_EQ(y[n], n >= latency ? x[n - latency] : 0.0)
+                        << fs << " " << mix << " " << n;
+            }
         }
-    }
 }
 
 // At rest the voice stage does nothing: the output is the correction's
