@@ -7,7 +7,7 @@
 // exported sound is measured: the tone must come out on A4, and stay flat once A is off.
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/PitchTrack.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/VstPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ namespace
 
 using ZindraTool::AudioReader;
 using ZindraTool::PitchTrack;
-using ZindraTool::PluginHost;
+using ZindraTool::VstPluginHost;
 
 constexpr double kSessionRate = 48000.0;
 constexpr double kA4 = 440.0;
@@ -182,7 +182,7 @@ protected:
     {
         sRun = new ArdourRun(runArdour());
         // Our own host over the same module: what Ardour should have seen.
-        sHost = new PluginHost();
+        sHost = new VstPluginHost();
         std::string error;
         sHost->setHostRate(kSessionRate, 1024);
         if (!sHost->load(ZINDRA_PLUGIN_MODULE, error))
@@ -240,11 +240,11 @@ protected:
     }
 
     static ArdourRun* sRun;
-    static PluginHost* sHost;
+    static VstPluginHost* sHost;
 };
 
 ArdourRun* Ardour::sRun = nullptr;
-PluginHost* Ardour::sHost = nullptr;
+VstPluginHost* Ardour::sHost = nullptr;
 
 TEST_F(Ardour, ScannerIndexesTheModule)
 {

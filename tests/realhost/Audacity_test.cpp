@@ -7,7 +7,7 @@
 // headless snapshot of the same program; Audacity must end cleanly, with nothing but its
 // own toolkit chatter on stderr.
 #include "tools/zindra/AudioFile.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/VstPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ namespace
 
 using ZindraTool::AudioReader;
 using ZindraTool::AudioWriter;
-using ZindraTool::PluginHost;
+using ZindraTool::VstPluginHost;
 
 constexpr int kRate = 44100;
 constexpr double kA4 = 440.0;
@@ -119,7 +119,7 @@ protected:
 
         // Audacity opens a modal message box for a preset name it does not know, and the
         // pipe then stays silent: the name must be one of the module's programs.
-        PluginHost host;
+        VstPluginHost host;
         std::string error;
         if (!host.load(ZINDRA_PLUGIN_MODULE, error))
         {

@@ -1,6 +1,7 @@
 // The zindra command line: what each form of argument list means, and the errors of
 // malformed ones.
 #include "tools/zindra/CommandLine.h"
+#include "tools/zindra/PluginFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,14 @@ TEST(CommandLine, DefaultsAndOtherCommands)
     EXPECT_EQ(o.command, Options::Command::Help);
     ASSERT_TRUE(parse({"--help"}, o, error));
     EXPECT_EQ(o.command, Options::Command::Help);
+    // The module's format is checked by the command; --detection here, in any case.
+    ASSERT_TRUE(
+        parse({"process", "a.wav", "b.wav", "--format", "Vst", "--detection=PRECISE"}, o, error))
+        << error;
+    EXPECT_EQ(o.format, "Vst");
+    EXPECT_EQ(o.detection, "Precise");
+    ASSERT_TRUE(parse({"snapshot", "a.png", "--detection", "classic", "--format=clap"}, o, error));
+    EXPECT_EQ(o.detection, "Classic");
 }
 
 TEST(CommandLine, AnalyzeAndSeveralInputs)
@@ -167,6 +176,9 @@ const BadArguments kBad[] = {
     {"SnapshotEmptyInput", {"snapshot", "a.png", "--input="}, "option --input needs a file name"},
     {"SnapshotWithMidi", {"snapshot", "a.png", "--midi", "x.mid"}, "applies only to process"},
     {"InstallWithBlock", {"install", "--block", "64"}, "applies only to process and snapshot"},
+    {"BadDetection", {"process", "a.wav", "b.wav", "--detection", "fast"}, "bad detection 'fast' (classic or precise)"},
+    {"InfoWithDetection", {"info", "--detection", "classic"}, "applies only to process and snapshot"},
+    {"InstallWithFormat", {"install", "--format", "vst"}, "applies only to process, info, snapshot and analyze"},
     {"UninstallTwoFolders", {"uninstall", "a", "b"}, "uninstall takes one folder at most: b"},
     {"AnalyzeNoFile", {"analyze"}, "analyze needs the file"},
     {"AnalyzeTwoFiles", {"analyze", "a.wav", "b.wav"}, "too many files for analyze: b.wav"},
@@ -201,6 +213,47 @@ TEST(CommandLine, PluginSearchOrder)
     o.plugin = "/etc/passwd"; // the option wins over the environment
     EXPECT_EQ(ZindraTool::findPlugin(o, error), "/etc/passwd");
     unsetenv("ZINDRA_PLUGIN");
+}
+
+// Without --plugin: the format's module at the first place that has it, or one line that
+// says where the command looked and how else to run.
+TEST(CommandLine, ModuleOfEachFormat)
+{
+    unsetenv("ZINDRA_PLUGIN");
+    Options o;
+    std::string error;
+    ZindraTool::PluginModule module;
+    const std::vector<std::string> none = {"/nonexistent/a/Zindra.clap",
+                                           "/nonexistent/b/Zindra.clap"};
+    EXPECT_FALSE(ZindraTool::findPluginModule(o, none, module, error));
+    EXPECT_EQ(error, "Zindra.clap not found (looked for /nonexistent/a/Zindra.clap, "
+                     "/nonexistent/b/Zindra.clap); build it (target ZindraClap), use --format vst "
+                     "for Zindra.so, or --plugin PATH or ZINDRA_PLUGIN");
+    o.format = "VST";
+    EXPECT_FALSE(ZindraTool::findPluginModule(o, {"/nonexistent/Zindra.so"}, module, error));
+    EXPECT_EQ(error, "Zindra.so not found (looked for /nonexistent/Zindra.so); use --plugin PATH "
+                     "or set ZINDRA_PLUGIN");
+    o.format = "vst2";
+    EXPECT_FALSE(ZindraTool::findPluginModule(o, {"/etc/hostname"}, module, error));
+    EXPECT_EQ(error, "unknown plug-in format 'vst2' (clap or vst)");
+
+    o.format = "";
+    ASSERT_TRUE(ZindraTool::findPluginModule(o, {"/nonexistent/Zindra.clap", "/etc/hostname"},
+                                             module, error));
+    EXPECT_EQ(module.path, "/etc/hostname");
+    EXPECT_EQ(module.format, ZindraTool::PluginFormat::Clap);
+    o.format = "vst";
+    ASSERT_TRUE(ZindraTool::findPluginModule(o, {"/etc/hostname"}, module, error));
+    EXPECT_EQ(module.format, ZindraTool::PluginFormat::Vst);
+    // A file named by the user that is no CLAP module is hosted as VST 2.4 (whose host then
+    // says what is wrong with it), unless --format says otherwise.
+    o.plugin = "/etc/hostname";
+    o.format = "";
+    ASSERT_TRUE(ZindraTool::findPluginModule(o, none, module, error));
+    EXPECT_EQ(module.format, ZindraTool::PluginFormat::Vst);
+    o.format = "clap";
+    ASSERT_TRUE(ZindraTool::findPluginModule(o, none, module, error));
+    EXPECT_EQ(module.format, ZindraTool::PluginFormat::Clap);
 }
 
 } // namespace

@@ -328,7 +328,7 @@ TEST_F(Install, LeavesAForeignClapModuleAlone)
 
 // A copy of zindra outside the build tree finds the module where the install command and
 // the packages put it, in the order hosts look: the path variable, the user's folder, the
-// program's own prefix.
+// program's own prefix. The CLAP module by default, the VST one with --format vst.
 TEST_F(Install, ACopiedProgramFindsTheInstalledModule)
 {
     const std::string program = mRoot.path("prefix/bin/zindra");
@@ -336,12 +336,13 @@ TEST_F(Install, ACopiedProgramFindsTheInstalledModule)
     ASSERT_EQ(mkdir(mRoot.path("prefix/bin").c_str(), 0755), 0);
     std::ofstream(program, std::ios::binary) << slurp(ZINDRA_COMMAND);
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-    const auto info = [&](const std::string& environment)
+    const auto info = [&](const std::string& environment, const std::string& format = "vst")
     {
-        const std::string line = "env -u LXVST_PATH -u VST_PATH -u ZINDRA_PLUGIN HOME=" +
-                                 command::quoted(mRoot.path("home")) + " " + environment + " " +
-                                 command::quoted(program) + " info >" +
-                                 command::quoted(mRoot.path("out")) + " 2>&1";
+        const std::string line =
+            "env -u LXVST_PATH -u VST_PATH -u CLAP_PATH -u ZINDRA_PLUGIN HOME=" +
+            command::quoted(mRoot.path("home")) + " " + environment + " " +
+            command::quoted(program) + " info --format " + format + " >" +
+            command::quoted(mRoot.path("out")) + " 2>&1";
         std::system(line.c_str());
         const std::string out = slurp(mRoot.path("out"));
         return out.substr(0, out.find('\n'));
@@ -352,6 +353,18 @@ TEST_F(Install, ACopiedProgramFindsTheInstalledModule)
                             mRoot.path("home/.vst/Zindra.so") + ", " +
                             mRoot.path("prefix/lib/vst/Zindra.so") +
                             "); use --plugin PATH or set ZINDRA_PLUGIN");
+    EXPECT_EQ(info("", "clap"),
+              "zindra: error: Zindra.clap not found (looked for " +
+                  mRoot.path("prefix/bin/Zindra.clap") + ", " +
+                  mRoot.path("home/.clap/Zindra.clap") + ", " +
+                  mRoot.path("prefix/lib/clap/Zindra.clap") +
+                  "); build it (target ZindraClap), use --format vst for Zindra.so, or --plugin "
+                  "PATH or ZINDRA_PLUGIN");
+    ASSERT_EQ(std::system(("mkdir -p " + command::quoted(mRoot.path("prefix/lib/clap"))).c_str()),
+              0);
+    std::ofstream(mRoot.path("prefix/lib/clap/Zindra.clap"), std::ios::binary)
+        << slurp(ZINDRA_CLAP_MODULE);
+    EXPECT_EQ(info("", "clap"), "plug-in     " + mRoot.path("prefix/lib/clap/Zindra.clap"));
     const struct
     {
         const char* folder; // under ROOT
@@ -423,11 +436,24 @@ TEST(CMakeInstall, HonoursPrefixAndDestdir)
     {
         const std::string line =
             "env -u LXVST_PATH -u VST_PATH -u ZINDRA_PLUGIN HOME=/nonexistent " +
-            command::quoted(root.path("prefix/bin/zindra")) + " info >" +
+            command::quoted(root.path("prefix/bin/zindra")) + " info --format vst >" +
             command::quoted(root.path("info")) + " 2>&1";
         EXPECT_EQ(std::system(line.c_str()), 0) << slurp(root.path("info"));
         EXPECT_EQ(slurp(root.path("info"))
                       .rfind("plug-in     " + root.path("prefix/lib/vst/Zindra.so"), 0),
+                  0u)
+            << slurp(root.path("info"));
+    }
+
+    if (*ZINDRA_CLAP_DIR == 0)
+    {
+        // And the CLAP module, which it hosts by default.
+        const std::string line = "env -u CLAP_PATH -u ZINDRA_PLUGIN HOME=/nonexistent " +
+                                 command::quoted(root.path("prefix/bin/zindra")) + " info >" +
+                                 command::quoted(root.path("info")) + " 2>&1";
+        EXPECT_EQ(std::system(line.c_str()), 0) << slurp(root.path("info"));
+        EXPECT_EQ(slurp(root.path("info"))
+                      .rfind("plug-in     " + root.path("prefix/lib/clap/Zindra.clap"), 0),
                   0u)
             << slurp(root.path("info"));
     }

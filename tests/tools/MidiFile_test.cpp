@@ -205,17 +205,14 @@ protected:
         mFeed.assign(mMidi, 1000.0);
     }
 
-    // The deltaFrames of one block's events.
-    std::vector<VstInt32> deltas(int64_t start, VstInt32 frames)
+    // The frames of one block's events.
+    std::vector<int32_t> deltas(int64_t start, int32_t frames)
     {
-        VstEvents* events = mFeed.block(start, frames);
-        std::vector<VstInt32> out;
-        for (VstInt32 i = 0; i < events->numEvents; ++i)
+        std::vector<int32_t> out;
+        for (const ZindraTool::MidiEvent& e : mFeed.block(start, frames))
         {
-            const VstEvent* e = events->events[i];
-            EXPECT_EQ(e->type, kVstMidiType);
-            EXPECT_EQ(e->byteSize, static_cast<VstInt32>(sizeof(VstMidiEvent)));
-            out.push_back(e->deltaFrames);
+            EXPECT_EQ(e.size, 3);
+            out.push_back(e.frame);
         }
         return out;
     }
@@ -227,35 +224,33 @@ protected:
 TEST_F(MidiFeedTest, EachEventInItsBlockAtItsOffset)
 {
     feedNotesAt({0, 511, 512, 1000, 1000, 5000});
-    EXPECT_EQ(deltas(0, 512), (std::vector<VstInt32>{0, 511}));
-    EXPECT_EQ(deltas(512, 512), (std::vector<VstInt32>{0, 488, 488}));
-    EXPECT_EQ(deltas(1024, 512), std::vector<VstInt32>{});
+    EXPECT_EQ(deltas(0, 512), (std::vector<int32_t>{0, 511}));
+    EXPECT_EQ(deltas(512, 512), (std::vector<int32_t>{0, 488, 488}));
+    EXPECT_EQ(deltas(1024, 512), std::vector<int32_t>{});
     for (int64_t start = 1536; start < 4608; start += 512)
         EXPECT_TRUE(deltas(start, 512).empty());
-    EXPECT_EQ(deltas(4608, 512), std::vector<VstInt32>{392});
+    EXPECT_EQ(deltas(4608, 512), std::vector<int32_t>{392});
     EXPECT_TRUE(deltas(5120, 512).empty());
 }
 
 TEST_F(MidiFeedTest, TheEventsCarryTheirMessages)
 {
     feedNotesAt({3, 7});
-    VstEvents* events = mFeed.block(0, 16);
-    ASSERT_EQ(events->numEvents, 2);
-    const auto* second = reinterpret_cast<const VstMidiEvent*>(events->events[1]);
-    EXPECT_EQ(static_cast<uint8_t>(second->midiData[0]), 0x90);
-    EXPECT_EQ(second->midiData[1], 41);
-    EXPECT_EQ(second->midiData[2], 100);
-    EXPECT_EQ(second->midiData[3], 0);
-    EXPECT_EQ(second->deltaFrames, 7);
+    const std::vector<ZindraTool::MidiEvent>& events = mFeed.block(0, 16);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].data[0], 0x90);
+    EXPECT_EQ(events[1].data[1], 41);
+    EXPECT_EQ(events[1].data[2], 100);
+    EXPECT_EQ(events[1].frame, 7);
 }
 
 TEST_F(MidiFeedTest, ManyEventsInOneBlockAndPassedOverOnesComeAtZero)
 {
     std::initializer_list<uint32_t> many = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     feedNotesAt(many);
-    EXPECT_EQ(deltas(0, 4), (std::vector<VstInt32>{1, 2, 3}));
+    EXPECT_EQ(deltas(0, 4), (std::vector<int32_t>{1, 2, 3}));
     // A block that starts later than the next event (a host that skipped ahead).
-    EXPECT_EQ(deltas(8, 4), (std::vector<VstInt32>{0, 0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(deltas(8, 4), (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 2}));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/Intonation.h"
 #include "tools/zindra/PitchPlot.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/PluginFormat.h"
 #include "tools/zindra/RateConverter.h"
 
 #include <unistd.h>
@@ -78,15 +78,11 @@ private:
 // The latency the plug-in reports at `rate`; -1 with a reason when it cannot be loaded.
 int64_t pluginLatency(const Options& options, double rate, std::string& error)
 {
-    const std::string path = findPlugin(options, error);
-    if (path.empty()) return -1;
-    PluginHost host;
-    host.setHostRate(rate, 512);
-    if (!host.load(path, error)) return -1;
-    host.configure(rate, 512);
-    host.resume();
-    const int64_t latency = std::max<VstInt32>(host.latency(), 0);
-    host.suspend();
+    std::string path;
+    const std::unique_ptr<PluginHost> host = openPlugin(options, rate, 512, path, error);
+    if (!host || !host->resume(error)) return -1;
+    const int64_t latency = std::max(host->latency(), 0);
+    host->suspend();
     return latency;
 }
 

@@ -1,9 +1,6 @@
 #include "tools/zindra/CommandLine.h"
 
 #include "engine/SupportedRates.h"
-#include "tools/zindra/ModuleSearch.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace ZindraTool
 {
@@ -41,11 +39,6 @@ bool parseDouble(const std::string& text, double& out)
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return errno == 0 && *end == 0 && std::isfinite(out);
-}
-
-bool fileExists(const std::string& path)
-{
-    return !path.empty() && access(path.c_str(), R_OK) == 0;
 }
 
 } // namespace
@@ -90,6 +83,7 @@ const Usage kUsage[] = {
      "                        is converted)\n"
      "      --channel N       take channel N (1 = the first) of an input with more\n"
      "                        channels; the output is mono\n"
+     "      --detection MODE  the tracker: classic (the VST module's) or precise\n"
      "      --compensate      remove the plug-in's latency from the output\n"
      "      --plot OUT.png    draw detected and corrected pitch over time\n"
      "      --type TYPE       the output's type when its name has no known extension\n"
@@ -111,7 +105,8 @@ const Usage kUsage[] = {
                     "      scale the note switches form\n"},
     {Command::Snapshot,
      "  zindra snapshot OUT.png [--page N] [--preset N|NAME] [--scale SCALE]\n"
-     "                  [--set ID=VALUE]... [--input IN.wav] [--block N] [--menu]\n"
+     "                  [--set ID=VALUE]... [--detection MODE] [--input IN.wav]\n"
+     "                  [--block N] [--menu]\n"
      "      the editor drawn into a PNG (the only type it writes), without a window;\n"
      "      with --input after the file went through the effect, so the pitch graph\n"
      "      shows it; with --menu with the key and scale menu open\n"},
@@ -129,9 +124,11 @@ const Usage kUsage[] = {
 };
 
 constexpr const char* kCommon =
-    "  common: --plugin PATH (or $ZINDRA_PLUGIN) picks the plug-in module for\n"
-    "          process, info, install and analyze --compare; without it the module\n"
-    "          beside zindra, in $LXVST_PATH or $VST_PATH, ~/.vst, or <prefix>/lib/vst\n"
+    "  common: --format clap|vst hosts Zindra.clap (the default) or Zindra.so for\n"
+    "          process, info, snapshot and analyze --compare: the module beside\n"
+    "          zindra, in $CLAP_PATH (or $LXVST_PATH, $VST_PATH), ~/.clap (~/.vst), or\n"
+    "          <prefix>/lib/clap (lib/vst); --plugin PATH (or $ZINDRA_PLUGIN) picks the\n"
+    "          module itself, hosted in its own format, for those and install\n"
     "  zindra COMMAND --help (or -h, or zindra help COMMAND): that command's usage\n";
 
 } // namespace
@@ -175,6 +172,8 @@ const std::vector<OptionRule>& optionRules()
         {"--quality", true, {Command::Process}},
         {"--type", true, {Command::Process}},
         {"--plugin", true, {Command::Process, Command::Info, Command::Install, Command::Analyze}},
+        {"--format", true, {Command::Process, Command::Info, Command::Snapshot, Command::Analyze}},
+        {"--detection", true, {Command::Process, Command::Snapshot}},
         {"--rate", true, {Command::Process, Command::Info}},
         {"--block", true, {Command::Process, Command::Snapshot}},
         {"--preset", true, {Command::Process, Command::Snapshot}},
@@ -226,6 +225,17 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
     }
     else if (name == "--plugin")
         options.plugin = value;
+    else if (name == "--format")
+        options.format = value; // the command says whether it names a format it has
+    else if (name == "--detection")
+    {
+        if (strcasecmp(value.c_str(), "classic") != 0 && strcasecmp(value.c_str(), "precise") != 0)
+        {
+            error = "bad detection '" + value + "' (classic or precise)";
+            return false;
+        }
+        options.detection = strcasecmp(value.c_str(), "classic") == 0 ? "Classic" : "Precise";
+    }
     else if (name == "--rate")
     {
         if (!parseDouble(value, options.rate) || options.rate < kMinRate || options.rate > kMaxRate)
@@ -512,25 +522,6 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
         }
     }
     return takeFiles(files, options, error);
-}
-
-std::string findPlugin(const Options& options, std::string& error)
-{
-    if (!options.plugin.empty())
-    {
-        if (fileExists(options.plugin)) return options.plugin;
-        error = "plug-in " + options.plugin + " not found";
-        return "";
-    }
-    if (const char* fromEnvironment = std::getenv("ZINDRA_PLUGIN"))
-    {
-        if (fileExists(fromEnvironment)) return fromEnvironment;
-        error = std::string("plug-in ") + fromEnvironment + " (from ZINDRA_PLUGIN) not found";
-        return "";
-    }
-    const std::string found = ModuleSearch::find(ModuleSearch::Format::Vst, error);
-    if (found.empty()) error += "; use --plugin PATH or set ZINDRA_PLUGIN";
-    return found;
 }
 
 } // namespace ZindraTool

@@ -30,6 +30,8 @@ struct Options
     std::string output;                                    // process: OUT; snapshot: OUT.png
     std::string folder;                                    // install, uninstall: DIR, or ""
     std::string plugin;                                    // --plugin; "" = the default search
+    std::string format;                                    // --format as given; "" = CLAP
+    std::string detection;                                 // --detection: "Classic", "Precise"
     std::string preset;                                    // --preset, a number or a program name
     std::string midi;                                      // --midi
     std::string plot;                                      // --plot
@@ -63,9 +65,5 @@ bool parseCommandLine(int argc, const char* const* argv, Options& options, std::
 std::string usageText();
 // The help text of one command (of every command for Help).
 std::string usageText(Options::Command command);
-
-// The plug-in to load: --plugin, else $ZINDRA_PLUGIN, else Zindra.so beside the executable,
-// else the one in the build tree. "" with a reason when none exists.
-std::string findPlugin(const Options& options, std::string& error);
 
 } // namespace ZindraTool

@@ -2,7 +2,8 @@
 // one line per format: what was done, refused (and why) or skipped.
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/Installer.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/PluginFormat.h"
+#include "tools/zindra/VstPluginHost.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ constexpr VstInt32 kZindraId = ('Z' << 24) | ('n' << 16) | ('d' << 8) | 'r';
 // we do too.
 bool isWorkingZindra(const std::string& path, std::string& error)
 {
-    PluginHost host;
+    VstPluginHost host;
     if (!host.load(path, error)) return false;
     if (host.uniqueId() != kZindraId)
     {
@@ -78,7 +79,10 @@ Outcome attempt(const std::function<bool(std::string&, std::string&)>& step)
 int runInstall(const Options& options)
 {
     std::string error;
-    const std::string source = findPlugin(options, error);
+    // The VST module first; the LV2 bundle and the CLAP module are found beside it.
+    Options vst = options;
+    vst.format = "vst";
+    const std::string source = findPlugin(vst, error);
     if (source.empty()) return fail(error);
     if (!isWorkingZindra(source, error)) return fail(error);
 

@@ -1,13 +1,14 @@
-// Loads a VST 2.4 module (or takes an entry point linked in) and talks to its effect exactly as a
-// host does: through the entry point, the record's dispatcher and its processing entry. One
-// PluginHost holds one module with one effect; the destructor suspends, closes (the effect deletes
-// itself) and unloads.
+// A plug-in as the zindra commands host it, whatever its format: one module with one
+// plug-in instance, its audio, MIDI, parameters and programs. VstPluginHost talks to a
+// VST 2.4 module through its entry point and dispatcher, ClapPluginHost to a CLAP module
+// through clap_entry; the commands see only this interface.
 //
-// The host side answers the effect's callbacks: version, sample rate, block size, names,
-// MIDI requests, transport position and capability questions of an offline host.
+// Order of use: load(), then parameters and programs, then resume(), blocks of
+// sendMidi(), setPosition() and process(), then suspend(). Everything runs on the thread
+// that loaded the plug-in.
 #pragma once
 
-#include "vst/VstRecords.h"
+#include "tools/zindra/MidiFeed.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,90 +43,85 @@ private:
 class PluginHost
 {
 public:
+    // A line of `zindra info`: what the plug-in says about itself.
+    struct Fact
+    {
+        std::string label;
+        std::string value;
+    };
+
     PluginHost() = default;
-    ~PluginHost();
+    virtual ~PluginHost() = default;
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // Opens the module, calls its entry ("VSTPluginMain", or "main" of older modules) and
-    // checks the record; then effOpen. False with a one-line reason in `error`.
-    bool load(const std::string& path, std::string& error);
-    // The same with an entry point linked into this program; `name` stands for the module
-    // in messages.
-    bool loadBuiltIn(VstPluginMainProc entry, const std::string& name, std::string& error);
-    bool isLoaded() const { return mEffect != nullptr; }
-    AEffect* effect() const { return mEffect; }
+    // Opens the module and creates its plug-in for `sampleRate` and blocks of at most
+    // `blockSize` frames. False with a one-line reason in `error`.
+    virtual bool load(const std::string& path, double sampleRate, int blockSize,
+                      std::string& error) = 0;
+    // "VST 2.4", "CLAP".
+    virtual const char* formatName() const = 0;
 
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
-                       void* ptr = nullptr, float opt = 0.0f) const;
+    // ---- Processing ----------------------------------------------------------------------
+    // Starts processing at the rate and block size of load(); false with a reason when the
+    // plug-in refuses.
+    virtual bool resume(std::string& error) = 0;
+    virtual void suspend() = 0;
+    // The MIDI messages of the next block, at their frames (before process()).
+    virtual void sendMidi(const std::vector<MidiEvent>& events) = 0;
+    // Where the next block starts, in samples since resume().
+    virtual void setPosition(int64_t samplePosition) = 0;
+    // One block: numInputs() input and numOutputs() output channels. False when the
+    // plug-in reports a failure.
+    virtual bool process(float** inputs, float** outputs, int frames) = 0;
 
-    // The sample rate and largest block the host answers to the effect's questions, also
-    // while the effect is being created (call before load()).
-    void setHostRate(double sampleRate, VstInt32 blockSize);
-    // Tells the effect the sample rate and largest block (and answers with them from now on).
-    void configure(double sampleRate, VstInt32 blockSize);
-    // effMainsChanged on and off. Latency is read again after resuming.
-    void resume();
-    void suspend();
-    bool isResumed() const { return mResumed; }
-
-    // Processes one block: numInputs() input and numOutputs() output channels.
-    void process(float** inputs, float** outputs, VstInt32 frames);
-    // Delivers the events of the next block (before process()).
-    void sendEvents(VstEvents* events);
-    // Where the next block starts, in samples since resume(); reported to the effect.
-    void setPosition(int64_t samplePosition) { mTime.samplePos = double(samplePosition); }
-
-    VstInt32 numInputs() const { return mEffect->numInputs; }
-    VstInt32 numOutputs() const { return mEffect->numOutputs; }
-    VstInt32 numParams() const { return mEffect->numParams; }
-    VstInt32 numPrograms() const { return mEffect->numPrograms; }
-    VstInt32 latency() const { return mEffect->initialDelay; }
-    VstInt32 uniqueId() const { return mEffect->uniqueID; }
-    VstInt32 flags() const { return mEffect->flags; }
+    virtual int numInputs() const = 0;
+    virtual int numOutputs() const = 0;
+    // Samples, as reported after resume().
+    virtual int latency() const = 0;
     double sampleRate() const { return mSampleRate; }
 
-    // Names and texts the effect reports; empty when it has none.
-    std::string effectName() const;
-    std::string vendorString() const;
-    std::string productString() const;
-    VstInt32 vendorVersion() const;
-    VstInt32 category() const;
-    // 1 yes, -1 no, 0 don't know.
-    VstInt32 canDo(const char* capability) const;
+    // ---- What it is ----------------------------------------------------------------------
+    virtual std::string effectName() const = 0;
+    // The plug-in's own description, one fact a line, in the order `info` prints them.
+    virtual std::vector<Fact> facts() const = 0;
+    // The questions a host of this format asks, each with its answer.
+    virtual std::vector<Fact> capabilities() const = 0;
 
-    std::string parameterName(VstInt32 index) const;
-    std::string parameterLabel(VstInt32 index) const;
-    std::string parameterDisplay(VstInt32 index) const;
-    float parameter(VstInt32 index) const;
-    void setParameter(VstInt32 index, float value) const;
-    // True when the effect takes parameter values as text in display units.
-    bool takesParameterText(VstInt32 index) const;
-    bool setParameterText(VstInt32 index, const std::string& text) const;
-    // The parameter whose name (as the effect reports it) equals `name` ignoring case; -1.
-    VstInt32 findParameter(const std::string& name) const;
+    // ---- Parameters, by index 0 ... numParams() - 1 ---------------------------------------
+    virtual int numParams() const = 0;
+    // What --set names the parameter by.
+    virtual std::string parameterId(int index) const = 0;
+    // The unit, "" when it has none.
+    virtual std::string parameterLabel(int index) const = 0;
+    // The value as the plug-in shows it, without the unit.
+    virtual std::string parameterDisplay(int index) const = 0;
+    // The value from 0 (its range's low end) to 1; switches are on from 0.5.
+    virtual double parameterNormalised(int index) const = 0;
+    // What it shows at the two ends of its range, without the unit; false when the plug-in
+    // cannot tell.
+    virtual bool parameterEnds(int index, std::string& low, std::string& high) = 0;
+    // The names of its values, for a control with named choices; empty otherwise.
+    virtual std::vector<std::string> parameterChoices(int index) const = 0;
+    // True when the plug-in takes the value as text in display units.
+    virtual bool takesParameterText(int index) const = 0;
+    virtual bool setParameterText(int index, const std::string& text) = 0;
+    virtual void setParameterNormalised(int index, double value) = 0;
+    // The parameter whose identifier equals `id` ignoring case; -1.
+    int findParameter(const std::string& id) const;
 
-    std::string programName(VstInt32 index) const;
-    VstInt32 program() const;
-    void setProgram(VstInt32 index) const;
+    // ---- Programs --------------------------------------------------------------------------
+    virtual int numPrograms() const = 0;
+    virtual std::string programName(int index) const = 0;
+    // The program last chosen (the one a new instance opens on at first).
+    virtual int program() const = 0;
+    virtual void setProgram(int index) = 0;
     // The program named `name` (exactly, else ignoring case); -1.
-    VstInt32 findProgram(const std::string& name) const;
+    int findProgram(const std::string& name) const;
 
-private:
-    static VstIntPtr hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                                  void* ptr, float opt);
-    VstIntPtr answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
-    std::string text(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0) const;
-    // Runs the entry point and checks its record; then effOpen.
-    bool start(VstPluginMainProc entry, const std::string& path, std::string& error);
-    void unload();
-
-    void* mModule = nullptr;
-    AEffect* mEffect = nullptr;
+protected:
     double mSampleRate = 44100.0;
-    VstInt32 mBlockSize = 512;
-    bool mResumed = false;
-    VstTimeInfo mTime{};
+    int mBlockSize = 512;
 };
 
 } // namespace ZindraTool

@@ -4,7 +4,7 @@
 #include "tools/zindra/MidiFeed.h"
 #include "tools/zindra/MidiFile.h"
 #include "tools/zindra/PitchPlot.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/PluginFormat.h"
 #include "tools/zindra/ProgressBar.h"
 #include "tools/zindra/RateConverter.h"
 #include "tools/zindra/Settings.h"
@@ -36,14 +36,14 @@ void scaleFor(const PluginHost& host, const MidiFile* midi, bool notes[12], doub
 {
     std::fill(notes, notes + 12, true);
     referenceA = 440.0;
-    const VstInt32 calibration = host.findParameter("Calib");
+    const int calibration = host.findParameter("Calib");
     if (calibration >= 0)
     {
         const double hz = std::atof(host.parameterDisplay(calibration).c_str());
         if (hz > 400.0 && hz < 480.0) referenceA = hz;
     }
-    const VstInt32 midiMode = host.findParameter("MidiMode");
-    if (midiMode >= 0 && host.parameter(midiMode) >= 0.5f && midi != nullptr)
+    const int midiMode = host.findParameter("MidiMode");
+    if (midiMode >= 0 && host.parameterNormalised(midiMode) >= 0.5 && midi != nullptr)
     {
         std::fill(notes, notes + 12, false);
         for (const MidiFile::Message& m : midi->messages())
@@ -55,8 +55,8 @@ void scaleFor(const PluginHost& host, const MidiFile* midi, bool notes[12], doub
     {
         char id[8];
         std::snprintf(id, sizeof(id), "Note%02d", k);
-        const VstInt32 index = host.findParameter(id);
-        if (index >= 0) notes[k] = host.parameter(index) >= 0.5f;
+        const int index = host.findParameter(id);
+        if (index >= 0) notes[k] = host.parameterNormalised(index) >= 0.5;
     }
 }
 
@@ -108,18 +108,15 @@ int runProcess(const Options& options)
     const bool withMidi = !options.midi.empty();
     if (withMidi && !midi.load(options.midi, error)) return fail(error);
 
-    const std::string pluginPath = findPlugin(options, error);
-    if (pluginPath.empty()) return fail(error);
-    PluginHost host;
-    host.setHostRate(rate, options.block);
-    if (!host.load(pluginPath, error)) return fail(error);
-    host.configure(rate, options.block);
-    if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
-    if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
-    if (!applySettings(host, options.sets, error)) return fail(error);
+    std::string pluginPath;
+    const std::unique_ptr<PluginHost> plugin =
+        openPlugin(options, rate, options.block, pluginPath, error);
+    if (!plugin) return fail(error);
+    PluginHost& host = *plugin;
+    if (!applyOptions(host, options, error)) return fail(error);
 
-    host.resume();
-    const int64_t latency = std::max<VstInt32>(host.latency(), 0);
+    if (!host.resume(error)) return fail(error);
+    const int64_t latency = std::max(host.latency(), 0);
     const int fileChannels = reader.channels();
     const int inputs = host.numInputs();
     const int outputs = host.numOutputs();
@@ -196,9 +193,10 @@ int runProcess(const Options& options)
             toProcess = total + skip;
         }
 
-        if (withMidi) host.sendEvents(feed.block(position, frames));
+        if (withMidi) host.sendMidi(feed.block(position, frames));
         host.setPosition(position);
-        host.process(in.pointers(), out.pointers(), frames);
+        if (!host.process(in.pointers(), out.pointers(), frames))
+            return fail("plug-in " + pluginPath + " failed to process a block");
 
         if (inputPitch)
         {

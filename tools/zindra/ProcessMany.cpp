@@ -7,6 +7,7 @@
 // when every file succeeded.
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/Commands.h"
+#include "tools/zindra/PluginFormat.h"
 
 #include <dirent.h>
 #include <fcntl.h>

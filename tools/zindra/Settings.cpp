@@ -71,9 +71,8 @@ int decimalsOf(const std::string& text)
     return static_cast<int>(digits);
 }
 
-// What a parameter shows at its two ends, found by setting them and putting every
-// parameter back (setting one limit may move another, as MaxFreq follows MinFreq). False
-// when either end shows no number.
+// What a parameter shows at its two ends, as the plug-in tells. False when either end shows
+// no number.
 struct DisplayRange
 {
     double low, high;
@@ -81,17 +80,11 @@ struct DisplayRange
     double slack; // half a step of the last digit shown
 };
 
-bool displayRange(const PluginHost& host, VstInt32 index, DisplayRange& range)
+bool displayRange(PluginHost& host, int index, DisplayRange& range)
 {
-    std::vector<float> saved;
-    for (VstInt32 i = 0; i < host.numParams(); ++i)
-        saved.push_back(host.parameter(i));
-    host.setParameter(index, 0.0f);
-    range.lowText = trimmed(host.parameterDisplay(index));
-    host.setParameter(index, 1.0f);
-    range.highText = trimmed(host.parameterDisplay(index));
-    for (VstInt32 i = 0; i < host.numParams(); ++i)
-        host.setParameter(i, saved[size_t(i)]);
+    if (!host.parameterEnds(index, range.lowText, range.highText)) return false;
+    range.lowText = trimmed(range.lowText);
+    range.highText = trimmed(range.highText);
     char* end = nullptr;
     range.low = std::strtod(range.lowText.c_str(), &end);
     if (end == range.lowText.c_str()) return false;
@@ -110,22 +103,22 @@ bool displayRange(const PluginHost& host, VstInt32 index, DisplayRange& range)
 std::string parameterList(const PluginHost& host)
 {
     std::string list;
-    for (VstInt32 i = 0; i < host.numParams(); ++i)
-        list += (i == 0 ? "" : ", ") + host.parameterName(i);
+    for (int i = 0; i < host.numParams(); ++i)
+        list += (i == 0 ? "" : ", ") + host.parameterId(i);
     return list;
 }
 
 } // namespace
 
-bool applyPreset(const PluginHost& host, const std::string& preset, std::string& error)
+bool applyPreset(PluginHost& host, const std::string& preset, std::string& error)
 {
     const bool numeric = preset.find_first_not_of("0123456789") == std::string::npos;
-    VstInt32 index = -1;
+    int index = -1;
     if (numeric)
     {
         const long number = preset.size() <= 9 ? std::strtol(preset.c_str(), nullptr, 10) : -1;
         if (number >= 0 && number < host.numPrograms())
-            index = static_cast<VstInt32>(number);
+            index = static_cast<int>(number);
         else
         {
             error = "unknown preset " + preset + " (programs 0 to " +
@@ -139,7 +132,7 @@ bool applyPreset(const PluginHost& host, const std::string& preset, std::string&
         if (index < 0)
         {
             error = "unknown preset '" + preset + "' (programs:";
-            for (VstInt32 i = 0; i < host.numPrograms(); ++i)
+            for (int i = 0; i < host.numPrograms(); ++i)
                 error += (i == 0 ? " '" : ", '") + host.programName(i) + "'";
             error += ")";
             return false;
@@ -149,23 +142,35 @@ bool applyPreset(const PluginHost& host, const std::string& preset, std::string&
     return true;
 }
 
-bool applySetting(const PluginHost& host, const std::string& id, const std::string& value,
+bool applySetting(PluginHost& host, const std::string& id, const std::string& value,
                   std::string& error)
 {
-    const VstInt32 index = host.findParameter(id);
+    const int index = host.findParameter(id);
     if (index < 0)
     {
         error = "unknown parameter '" + id + "' (parameters: " + parameterList(host) + ")";
         return false;
     }
     const std::string text = trimmed(value);
-    const std::string name = host.parameterName(index);
+    const std::string name = host.parameterId(index);
     const auto bad = [&](const std::string& expected)
     {
         error = "bad value '" + value + "' for " + name + " (" + expected + ")";
         return false;
     };
 
+    const std::vector<std::string> choices = host.parameterChoices(index);
+    if (!choices.empty())
+    {
+        std::string names;
+        for (size_t c = 0; c < choices.size(); ++c)
+        {
+            if (strcasecmp(text.c_str(), choices[c].c_str()) == 0)
+                return host.setParameterText(index, choices[c]) || bad("the plug-in refused it");
+            names += (c == 0 ? "" : c + 1 == choices.size() ? " or " : ", ") + choices[c];
+        }
+        return bad(names);
+    }
     const int onOff = switchWord(text);
     if (host.takesParameterText(index))
     {
@@ -209,16 +214,16 @@ bool applySetting(const PluginHost& host, const std::string& id, const std::stri
             normalised > 1.0)
             return bad("the plug-in takes no text: a number from 0 to 1");
     }
-    host.setParameter(index, static_cast<float>(normalised));
+    host.setParameterNormalised(index, normalised);
     return true;
 }
 
-bool applySettings(const PluginHost& host,
-                   const std::vector<std::pair<std::string, std::string>>& sets, std::string& error)
+bool applySettings(PluginHost& host, const std::vector<std::pair<std::string, std::string>>& sets,
+                   std::string& error)
 {
     // The tracker's limits as they will be: the last --set of each, else the program's.
-    const VstInt32 minIndex = host.findParameter("MinFreq");
-    const VstInt32 maxIndex = host.findParameter("MaxFreq");
+    const int minIndex = host.findParameter("MinFreq");
+    const int maxIndex = host.findParameter("MaxFreq");
     if (minIndex >= 0 && maxIndex >= 0)
     {
         std::string minText = host.parameterDisplay(minIndex);
@@ -226,7 +231,7 @@ bool applySettings(const PluginHost& host,
         bool minGiven = false, maxGiven = false;
         for (const auto& [id, value] : sets)
         {
-            const VstInt32 index = host.findParameter(id);
+            const int index = host.findParameter(id);
             if (index == minIndex) minText = value, minGiven = true;
             if (index == maxIndex) maxText = value, maxGiven = true;
         }
@@ -250,7 +255,7 @@ bool applySettings(const PluginHost& host,
     return true;
 }
 
-bool applyScale(const PluginHost& host, const std::string& scale, std::string& error)
+bool applyScale(PluginHost& host, const std::string& scale, std::string& error)
 {
     using namespace Kovra::ZindraScales;
     Choice choice;
@@ -281,14 +286,32 @@ std::string currentScaleName(const PluginHost& host)
     Switches switches{};
     for (int k = 0; k < kNumKeys; ++k)
     {
-        const VstInt32 index = host.findParameter(noteSwitchId(k));
+        const int index = host.findParameter(noteSwitchId(k));
         if (index < 0) return "";
         // Switches are on from 0.5, as the effect reads them.
-        switches[size_t(k)] = host.parameter(index) >= 0.5f;
+        switches[size_t(k)] = host.parameterNormalised(index) >= 0.5;
     }
     char name[kNameSize];
     nameOf(switches, name, sizeof(name));
     return name;
+}
+
+bool applyOptions(PluginHost& host, const Options& options, std::string& error)
+{
+    if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return false;
+    if (!options.scale.empty() && !applyScale(host, options.scale, error)) return false;
+    if (!options.detection.empty())
+    {
+        if (host.findParameter("Detection") < 0)
+        {
+            error = std::string("--detection: this ") + host.formatName() +
+                    " plug-in has no Detection control (Zindra's VST 2.4 module always "
+                    "detects Classic)";
+            return false;
+        }
+        if (!applySetting(host, "Detection", options.detection, error)) return false;
+    }
+    return applySettings(host, options.sets, error);
 }
 
 } // namespace ZindraTool

@@ -14,8 +14,9 @@
 #include "skin/KEditorSkin.h"
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/Commands.h"
-#include "tools/zindra/PluginHost.h"
+#include "tools/zindra/PluginFormat.h"
 #include "tools/zindra/Settings.h"
+#include "tools/zindra/VstPluginHost.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -52,7 +53,7 @@ AEffect* builtInEntry(audioMasterCallback audioMaster)
 
 // The whole file through the effect, block by block, mono files into every input and the
 // outputs dropped; the effect stays resumed. False with a reason on a read error.
-bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
+bool feed(VstPluginHost& host, AudioReader& reader, int block, std::string& error)
 {
     const int inputs = std::max(host.numInputs(), 1);
     const int fileChannels = reader.channels();
@@ -87,6 +88,9 @@ bool feed(PluginHost& host, AudioReader& reader, int block, std::string& error)
 int runSnapshot(const Options& options)
 {
     std::string error;
+    PluginFormat format = PluginFormat::Clap;
+    if (!options.format.empty() && !parsePluginFormat(options.format, format, error))
+        return fail(error);
     // PNG is what the editor's image becomes; another name would mislead.
     const size_t dot = options.output.find_last_of('.');
     const std::string extension = dot == std::string::npos ? "" : options.output.substr(dot);
@@ -107,13 +111,11 @@ int runSnapshot(const Options& options)
         return fail(options.input + " is at " + std::to_string(std::lround(rate)) +
                     " Hz, and the effect runs at 8000 to 768000 Hz");
 
-    PluginHost host;
+    VstPluginHost host;
     host.setHostRate(rate, options.block);
     if (!host.loadBuiltIn(&builtInEntry, "the built-in Zindra effect", error)) return fail(error);
     host.configure(rate, options.block);
-    if (!options.preset.empty() && !applyPreset(host, options.preset, error)) return fail(error);
-    if (!options.scale.empty() && !applyScale(host, options.scale, error)) return fail(error);
-    if (!applySettings(host, options.sets, error)) return fail(error);
+    if (!applyOptions(host, options, error)) return fail(error);
 
     ::AudioEffect* effect = ::AudioEffect::fromAeffect(host.effect());
     auto* editor = effect != nullptr ? dynamic_cast<Kovra::KEditor*>(effect->getEditor()) : nullptr;
