@@ -46,7 +46,7 @@ protected:
         std::string line = "timeout -k 5 60 " + command::quoted(ZINDRA_COMMAND);
         for (const std::string& arg : args)
             line += " " + command::quoted(arg);
-        line += " --plugin " + command::quoted(ZINDRA_PLUGIN_MODULE);
+        line += " --plugin " + command::quoted(mModule);
         if (memoryKb > 0 && !kSanitized)
             line = "ulimit -v " + std::to_string(memoryKb) + "; exec " + line;
         line = "sh -c " + command::quoted(line) + " >" + command::quoted(mLogs.path("out")) +
@@ -63,6 +63,7 @@ protected:
 
     sound::ScratchFolder mFolder;
     Folder mLogs;
+    std::string mModule = ZINDRA_PLUGIN_MODULE;
 };
 
 // The rows of a CSV file without quoting, the header first.
@@ -87,46 +88,49 @@ size_t column(const std::vector<std::string>& header, const std::string& name)
 
 TEST_F(Analyze, TheDemoVoiceBeforeAndAfterSnappyCMajor)
 {
-    // Written as a host would (late by the latency) and with the latency removed: the report
-    // lines both up with the take.
-    for (const bool compensated : {false, true})
-    {
-        SCOPED_TRACE(compensated ? "compensated" : "as a host writes it");
-        std::vector<std::string> process = {"process", kVoice, path("fixed.wav"), "--preset",
-                                            "Snappy C Major"};
-        if (compensated) process.push_back("--compensate");
-        command::Run run = zindra(process);
-        ASSERT_EQ(run.status, 0) << run.err;
-
-        run = zindra({"analyze", kVoice, "--scale", "C major", "--compare", path("fixed.wav"),
-                      "--csv", path("notes.csv"), "--plot", path("notes.png")});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find(compensated ? "in time" : "later by the plug-in's latency (442"),
-                  std::string::npos)
-            << run.out;
-        EXPECT_NE(run.out.find("14 notes; median offset"), std::string::npos) << run.out;
-
-        const auto rows = readCsv(path("notes.csv"));
-        ASSERT_EQ(rows.size(), 15u) << slurp(path("notes.csv")); // the header and 14 notes
-        const size_t before = column(rows[0], "offset_cents");
-        const size_t after = column(rows[0], "after_offset_cents");
-        const size_t note = column(rows[0], "note"), afterNote = column(rows[0], "after_note");
-        ASSERT_LT(after, rows[0].size());
-        // The voice's melody, every note 18 to 32 cents out, and each pulled in.
-        const char* const melody[] = {"C4", "D4", "E4", "F4", "G4", "A4", "G4",
-                                      "E4", "D4", "C4", "E4", "G4", "B4", "C5"};
-        for (size_t i = 1; i < rows.size(); ++i)
+    // Written as a host would (late by the latency) and with the latency removed, through the
+    // CLAP module (Precise) and the VST one (Classic): the report lines each up with the take.
+    for (const char* module : {ZINDRA_CLAP_MODULE, ZINDRA_PLUGIN_MODULE})
+        for (const bool compensated : {false, true})
         {
-            SCOPED_TRACE("note " + std::to_string(i));
-            ASSERT_EQ(rows[i].size(), rows[0].size());
-            EXPECT_EQ(rows[i][note], melody[i - 1]);
-            EXPECT_GE(std::fabs(std::atof(rows[i][before].c_str())), 15.0);
-            EXPECT_EQ(rows[i][afterNote], melody[i - 1]);
-            EXPECT_LE(std::fabs(std::atof(rows[i][after].c_str())), 5.0);
+            SCOPED_TRACE(module);
+            SCOPED_TRACE(compensated ? "compensated" : "as a host writes it");
+            mModule = module;
+            std::vector<std::string> process = {"process", kVoice, path("fixed.wav"), "--preset",
+                                                "Snappy C Major"};
+            if (compensated) process.push_back("--compensate");
+            command::Run run = zindra(process);
+            ASSERT_EQ(run.status, 0) << run.err;
+
+            run = zindra({"analyze", kVoice, "--scale", "C major", "--compare", path("fixed.wav"),
+                          "--csv", path("notes.csv"), "--plot", path("notes.png")});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_NE(run.out.find(compensated ? "in time" : "later by the plug-in's latency (442"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_NE(run.out.find("14 notes; median offset"), std::string::npos) << run.out;
+
+            const auto rows = readCsv(path("notes.csv"));
+            ASSERT_EQ(rows.size(), 15u) << slurp(path("notes.csv")); // the header and 14 notes
+            const size_t before = column(rows[0], "offset_cents");
+            const size_t after = column(rows[0], "after_offset_cents");
+            const size_t note = column(rows[0], "note"), afterNote = column(rows[0], "after_note");
+            ASSERT_LT(after, rows[0].size());
+            // The voice's melody, every note 18 to 32 cents out, and each pulled in.
+            const char* const melody[] = {"C4", "D4", "E4", "F4", "G4", "A4", "G4",
+                                          "E4", "D4", "C4", "E4", "G4", "B4", "C5"};
+            for (size_t i = 1; i < rows.size(); ++i)
+            {
+                SCOPED_TRACE("note " + std::to_string(i));
+                ASSERT_EQ(rows[i].size(), rows[0].size());
+                EXPECT_EQ(rows[i][note], melody[i - 1]);
+                EXPECT_GE(std::fabs(std::atof(rows[i][before].c_str())), 15.0);
+                EXPECT_EQ(rows[i][afterNote], melody[i - 1]);
+                EXPECT_LE(std::fabs(std::atof(rows[i][after].c_str())), 5.0);
+            }
+            EXPECT_EQ(slurp(path("notes.png")).substr(1, 3), "PNG");
         }
-        EXPECT_EQ(slurp(path("notes.png")).substr(1, 3), "PNG");
-    }
     // The outputs and nothing else: no temporary files left.
     std::vector<std::string> names = mFolder.names();
     std::sort(names.begin(), names.end());

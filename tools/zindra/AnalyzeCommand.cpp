@@ -88,7 +88,9 @@ int64_t pluginLatency(const Options& options, double rate, std::string& error)
 
 // Both takes through their pitch trackers side by side. The corrected take lags the take by
 // the plug-in's latency unless it was written with the latency removed: of the two lags,
-// the one at which the two signals agree better (their correlation) is taken.
+// the one at which the two takes' levels agree better (the correlation of their energy
+// envelopes) is taken. The waveforms themselves cannot tell: the correction moves their
+// phases, so that their correlation at either lag says little.
 struct Takes
 {
     std::unique_ptr<PitchTrack> take;
@@ -115,14 +117,38 @@ bool noAudio(const MonoSource& source, std::string& error)
     return false;
 }
 
+// A signal's energy, smoothed over about a millisecond: enough to follow onsets and gaps
+// to within the latency, too slow to follow the waveform.
+class EnergyEnvelope
+{
+public:
+    explicit EnergyEnvelope(double rate) : mWeight(1.0 - std::exp(-1000.0 / rate)) {}
+    void follow(const std::vector<float>& in, int64_t count, std::vector<float>& out)
+    {
+        out.resize(static_cast<size_t>(count));
+        for (int64_t i = 0; i < count; ++i)
+        {
+            mLevel += mWeight * (double(in[i]) * in[i] - mLevel);
+            out[i] = static_cast<float>(mLevel);
+        }
+    }
+
+private:
+    double mWeight;
+    double mLevel = 0.0;
+};
+
 bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& out,
                std::string& error)
 {
     const double rate = take.fileRate();
+    EnergyEnvelope takeLevel(rate), correctedLevel(rate);
+    std::vector<float> ea, eb;
     out.take = std::make_unique<PitchTrack>(rate);
     if (corrected != nullptr) out.corrected = std::make_unique<PitchTrack>(rate);
     std::vector<float> a, b;
-    // The take's last `latency` samples before the current block, for the lagged product.
+    // The take's envelope over its last `latency` samples before the current block, for the
+    // lagged product.
     std::vector<float> history(static_cast<size_t>(std::max<int64_t>(latency, 0)), 0.0f);
     std::vector<float> joined;
     double atZero = 0.0, atLatency = 0.0;
@@ -166,14 +192,16 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
             correctedFrames += gotB;
         }
         if (corrected == nullptr || latency <= 0) continue;
-        // Products over the samples both takes have in this block.
+        // Products of the envelopes over the samples both takes have in this block.
+        takeLevel.follow(a, gotA, ea);
+        correctedLevel.follow(b, gotB, eb);
         const int64_t both = std::min(gotA, gotB);
         joined.assign(history.begin(), history.end());
-        joined.insert(joined.end(), a.begin(), a.begin() + gotA);
+        joined.insert(joined.end(), ea.begin(), ea.begin() + gotA);
         for (int64_t i = 0; i < both; ++i)
         {
-            atZero += double(a[i]) * b[i];
-            atLatency += double(joined[static_cast<size_t>(i)]) * b[i];
+            atZero += double(ea[i]) * eb[i];
+            atLatency += double(joined[static_cast<size_t>(i)]) * eb[i];
         }
         if (gotA > 0)
             history.assign(joined.end() - static_cast<std::ptrdiff_t>(history.size()),
