@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The demo: corrects the bundled demo voice with the factory preset "Snappy C Major",
-# through the built Zindra.so and the zindra command, draws the pitch before and after, and
+# through the built Zindra.clap (Detection Precise, a new instance's) and the zindra command
+# (ZINDRA_DEMO_FORMAT=vst runs the VST module, Zindra.so, which detects Classic), draws the
+# pitch before and after, and
 # reports the intonation of every note before and after. The pitch in the plots and the
 # figures comes from aubio's YIN detector, not from the plug-in.
 #
@@ -20,7 +22,14 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "$1" && pwd)
 OUT=${2:-$ROOT/out}
 ZINDRA=$BUILD/tools/zindra/zindra
-PLUGIN=$BUILD/plugin/Zindra.so
+case ${ZINDRA_DEMO_FORMAT:-clap} in
+clap) PLUGIN=$BUILD/clap/Zindra.clap ;;
+vst) PLUGIN=$BUILD/plugin/Zindra.so ;;
+*)
+    echo "demo: ZINDRA_DEMO_FORMAT is clap or vst, not $ZINDRA_DEMO_FORMAT" >&2
+    exit 2
+    ;;
+esac
 VOICE=$ROOT/examples/demo-voice.wav
 PRESET="Snappy C Major"
 
