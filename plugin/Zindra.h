@@ -34,10 +34,10 @@
 // finite are refused and the last good rate stays.
 
 #include "core/ZindraCore.h"
+#include "core/ZindraScales.h"
 #include "engine/CorrectionEngine.h"
 #include "engine/NoteMap.h"
 #include "framework/KEffect.h"
-#include "plugin/ZindraScales.h"
 
 #include <atomic>
 #include <cstdint>

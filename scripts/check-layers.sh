@@ -54,7 +54,7 @@ declare -A library=(
     [zindra_core]=core
     [zindra_plugin_editor]=plugin/editor
     [zindra_plugin]=plugin
-    [zindra_scales]=plugin
+    [zindra_scales]=core
     [zindra_lv2]=lv2
     [zindra_clap]=clap
 )

@@ -4,7 +4,7 @@
 // (Intonation.h), and the report goes to the terminal as a table or as JSON, to a CSV
 // file and to a plot. With --compare the corrected take is measured over the same notes,
 // moved by the latency the plug-in reports.
-#include "plugin/ZindraScales.h"
+#include "core/ZindraScales.h"
 #include "tools/zindra/AudioFile.h"
 #include "tools/zindra/Commands.h"
 #include "tools/zindra/Intonation.h"

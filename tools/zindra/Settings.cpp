@@ -1,7 +1,7 @@
 #include "tools/zindra/Settings.h"
 
 #include "core/ZindraParameters.h"
-#include "plugin/ZindraScales.h"
+#include "core/ZindraScales.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "plugin/ZindraScales.h"
+#include "core/ZindraScales.h"
 
 #include <cctype>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // scale on one key, the names switches give back (the relative-scale rule
 // and "Custom"), and the texts a user may write.
 
-#include "plugin/ZindraScales.h"
+#include "core/ZindraScales.h"
 
 #include <gtest/gtest.h>
 
