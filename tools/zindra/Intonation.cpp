@@ -1,5 +1,7 @@
 #include "tools/zindra/Intonation.h"
 
+#include "core/ZindraScales.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -298,11 +300,10 @@ int NoteSet::nearest(double note) const
 
 std::string noteName(int midiNote)
 {
-    static const char* const kNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                           "F#", "G",  "G#", "A",  "A#", "B"};
-    const int pitchClass = ((midiNote % 12) + 12) % 12;
-    const int octave = (midiNote - pitchClass) / 12 - 1;
-    return std::string(kNames[pitchClass]) + std::to_string(octave);
+    const int fromC = ((midiNote % 12) + 12) % 12;
+    const int octave = (midiNote - fromC) / 12 - 1;
+    // The note names count from A, three semitones below C.
+    return std::string(Kovra::ZindraScales::keyName((fromC + 3) % 12)) + std::to_string(octave);
 }
 
 PitchFrames PitchFrames::from(const PitchTrack& track)

@@ -1,5 +1,6 @@
 #include "tools/zindra/PitchPlot.h"
 
+#include "core/ZindraScales.h"
 #include "tools/zindra/AudioFile.h"
 
 #include <cairo.h>
@@ -17,9 +18,6 @@ namespace ZindraTool
 
 namespace
 {
-
-const char* const kNoteNames[12] = {"A",  "A#", "B", "C",  "C#", "D",
-                                    "D#", "E",  "F", "F#", "G",  "G#"};
 
 // Margins of the plot area inside the picture: room for the note names on the left, the
 // title and legend above, the time axis below.
@@ -244,7 +242,8 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
         cairo_stroke(cr);
         if (!inScale) continue;
         char label[16];
-        std::snprintf(label, sizeof(label), "%s%d", kNoteNames[pitchClass], note / 12 - 1);
+        std::snprintf(label, sizeof(label), "%s%d", Kovra::ZindraScales::keyName(pitchClass),
+                      note / 12 - 1);
         const bool isC = pitchClass == 3;
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                                isC ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
