@@ -221,11 +221,17 @@ bool applySetting(PluginHost& host, const std::string& id, const std::string& va
 bool applySettings(PluginHost& host, const std::vector<std::pair<std::string, std::string>>& sets,
                    std::string& error)
 {
-    // The tracker's limits as they will be: the last --set of each, else the program's.
-    const int minIndex = host.findParameter("MinFreq");
-    const int maxIndex = host.findParameter("MaxFreq");
-    if (minIndex >= 0 && maxIndex >= 0)
+    // Each pair of partners (the tracker's limits, MinFreq at or below MaxFreq) as they
+    // will be: the last --set of each, else the program's.
+    for (const Kovra::ZindraParamInfo& lowerRow : Kovra::kZindraParams)
     {
+        const int upperRow = lowerRow.mPartner.mOther;
+        if (upperRow < 0 || !lowerRow.mPartner.mLower) continue;
+        const std::string lowerId = lowerRow.mId;
+        const std::string upperId = Kovra::kZindraParams[upperRow].mId;
+        const int minIndex = host.findParameter(lowerId);
+        const int maxIndex = host.findParameter(upperId);
+        if (minIndex < 0 || maxIndex < 0) continue;
         std::string minText = host.parameterDisplay(minIndex);
         std::string maxText = host.parameterDisplay(maxIndex);
         bool minGiven = false, maxGiven = false;
@@ -244,7 +250,7 @@ bool applySettings(PluginHost& host, const std::vector<std::pair<std::string, st
                 return trimmed(text) + (unit.empty() ? "" : " " + unit) +
                        (given ? "" : " (the program's)");
             };
-            error = "MinFreq " + shown(minText, minGiven) + " is above MaxFreq " +
+            error = lowerId + " " + shown(minText, minGiven) + " is above " + upperId + " " +
                     shown(maxText, maxGiven) +
                     ": the lowest pitch tracked must not exceed the highest";
             return false;
