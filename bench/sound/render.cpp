@@ -1,9 +1,9 @@
-// Runs the correction engine over a raw mono float file, in either
-// detection, with the settings of a factory program: the sound benchmark
-// (bench/sound/run.py) drives both detections through this, independently
+// Runs the correction engine over a raw mono float file, in any detection,
+// with the settings of a factory program: the sound benchmark
+// (bench/sound/run.py) drives every detection through this, independently
 // of any plug-in format.
 //
-//   zindra_render --detection classic|precise --program NAME --rate FS
+//   zindra_render --detection classic|precise|live --program NAME --rate FS
 //                 [--amount PERCENT] [--transpose SEMITONES] [--formants on|off]
 //                 [--formant-shift SEMITONES] [--mix PERCENT] IN OUT [SPLICES]
 //
@@ -12,6 +12,11 @@
 // IN and OUT hold native 32-bit floats. SPLICES, when given, receives one
 // line per jump of the read point: the sample index, the delay before and
 // after, and whether a fade covers it (the tick study of the benchmark).
+//
+//   zindra_render --latency --detection classic|precise|live --rate FS
+//
+// prints the latency the engine reports to hosts for that detection and
+// rate, in samples.
 
 #include "engine/CorrectionEngine.h"
 
@@ -57,10 +62,12 @@ bool programSettings(const std::string& name, EngineSettings& s)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: zindra_render --detection classic|precise --program NAME "
+    std::fprintf(stderr, "usage: zindra_render --detection classic|precise|live --program NAME "
                          "--rate FS [--amount PERCENT] [--transpose SEMITONES] "
                          "[--formants on|off] [--formant-shift SEMITONES] [--mix PERCENT] "
-                         "IN OUT [SPLICES]\n");
+                         "IN OUT [SPLICES]\n"
+                         "       zindra_render --latency --detection classic|precise|live "
+                         "--rate FS\n");
     return 2;
 }
 } // namespace
@@ -71,6 +78,7 @@ int main(int argc, char** argv)
     double rate = 44100;
     double amount = -1, transpose = 0, formantShift = 0, mix = 100;
     bool keepFormants = true;
+    bool latency = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
     {
@@ -91,14 +99,23 @@ int main(int argc, char** argv)
             formantShift = std::atof(argv[++i]);
         else if (a == "--mix" && i + 1 < argc)
             mix = std::atof(argv[++i]);
+        else if (a == "--latency")
+            latency = true;
         else
             files.push_back(a);
     }
+    if (detection != "classic" && detection != "precise" && detection != "live") return usage();
+    const DetectionMode mode = detection == "precise" ? DetectionMode::Precise
+                               : detection == "live"  ? DetectionMode::Live
+                                                      : DetectionMode::Classic;
+    if (latency)
+    {
+        std::printf("%d\n", CorrectionEngine::latencyOf(mode, rate));
+        return 0;
+    }
     EngineSettings settings;
-    if (files.size() < 2 || !programSettings(program, settings) ||
-        (detection != "classic" && detection != "precise"))
-        return usage();
-    settings.detection = detection == "precise" ? DetectionMode::Precise : DetectionMode::Classic;
+    if (files.size() < 2 || !programSettings(program, settings)) return usage();
+    settings.detection = mode;
     if (amount >= 0) settings.amount = amount;
     settings.transpose = transpose;
     settings.keepFormants = keepFormants;
@@ -125,7 +142,7 @@ int main(int argc, char** argv)
         const double d = engine.readDelay();
         if (splices && std::fabs(d - last) > 1.5)
         {
-            const bool fade = detection == "precise" ? engine.preciseShifter().fading()
+            const bool fade = detection != "classic" ? engine.preciseShifter().fading()
                                                      : engine.shifter().fadeGain() > 0;
             std::fprintf(splices, "%zu %.4f %.4f %d\n", n, last, d, fade ? 1 : 0);
         }

@@ -9,7 +9,13 @@ through lv2file) as the reference.
 Needs the Debian packages python3-aubio, python3-numpy, python3-scipy,
 python3-matplotlib, lv2file and x42-plugins (scripts/packages.txt), and a
 build of the zindra_render target. Writes results.md (the table), one
-pitch plot per clip, and splices.md (where Classic's bursts come from).
+pitch plot per clip, splices.md (where Classic's bursts come from) and
+latency.md (what each corrector reports and delivers).
+
+The correctors: Zindra's three detections (Classic, Precise, Live), each
+graded at the latency it reports, and fat1 in its normal mode and in its
+fast mode (its "Fast Correction", for monitoring), which is graded at the
+latency it delivers on an in-tune voice.
 
 Material: a synthetic voice with a known pitch curve, made here (detuned
 notes, vibrato, drift, gaps, several vowels), at 44.1 and 48 kHz, corrected
@@ -154,9 +160,19 @@ def run_zindra(build, x, fs, detection, program, splices=None, options=()):
         return np.fromfile(dst, dtype=np.float32)
 
 
-def run_fat1(x, fs, allowed):
+def zindra_latency(build, detection, fs):
+    """The latency Zindra reports to hosts in a detection at rate fs,
+    samples."""
+    out = subprocess.run([os.path.join(build, "bench", "zindra_render"), "--latency",
+                          "--detection", detection, "--rate", str(fs)],
+                         check=True, capture_output=True, text=True)
+    return int(out.stdout)
+
+
+def run_fat1(x, fs, allowed, fast=False):
     """fat1 at its strongest (full correction, its fastest filter, 0.02) on
-    the allowed notes (pitch classes above C)."""
+    the allowed notes (pitch classes above C); with fast, in its own fast
+    mode (the "Fast Correction" port, for monitoring)."""
     import wave
     with tempfile.TemporaryDirectory() as tmp:
         src, dst = os.path.join(tmp, "in.wav"), os.path.join(tmp, "out.wav")
@@ -165,7 +181,8 @@ def run_fat1(x, fs, allowed):
             w.setsampwidth(2)
             w.setframerate(fs)
             w.writeframes((np.clip(x, -1, 1) * 32767).astype("<i2").tobytes())
-        cmd = ["lv2file", "-i", src, "-o", dst, "-p", "corr:1.0", "-p", "filter:0.02", "-p", "mode:0"]
+        cmd = ["lv2file", "-i", src, "-o", dst, "-p", "corr:1.0", "-p", "filter:0.02", "-p", "mode:0",
+               "-p", "fastmode:%d" % (1 if fast else 0)]
         for k in range(12):
             cmd += ["-p", "m%02d:%d" % (k, 1 if k in allowed else 0)]
         cmd.append("http://gareus.org/oss/lv2/fat1")
@@ -407,6 +424,115 @@ def splice_study(build, x, fs, program, out_md, name):
             med(detail[False], 2), int(burst_precise.sum())))
 
 
+# ---------------------------------------------------------------------------
+# Latency
+
+
+def in_tune_voice(fs):
+    """Notes exactly on C major's notes (A at 440 Hz), without vibrato or
+    drift, between gaps: no corrector shifts them, so an output is its input
+    delayed by what the corrector delivers. Returns the voice and the
+    sample of each note's onset."""
+    parts, onsets, at = [np.zeros(int(0.1 * fs))], [], int(0.1 * fs)
+    for midi in (48, 52, 55, 60, 64, 67, 72, 62, 57):
+        hz = 440 * 2 ** ((midi - 69) / 12)
+        tt = np.arange(int(0.4 * fs)) / fs
+        env = np.clip(np.minimum(tt / 0.02, (0.4 - tt) / 0.03), 0, 1)
+        tone = sum(np.sin(2 * np.pi * k * hz * tt) / k for k in range(1, 12) if k * hz < 0.45 * fs)
+        parts += [0.2 * env * tone, np.zeros(int(0.1 * fs))]
+        onsets.append(at)
+        at += len(tt) + int(0.1 * fs)
+    return np.concatenate(parts).astype(np.float32), onsets
+
+
+def best_lag(a, b, reach):
+    """The lag 0 ... reach - 1 at which b (at least len(a) + reach long)
+    matches a best, and the normalised correlation there."""
+    b = b[: len(a) + reach]
+    c = signal.correlate(b, a, mode="valid", method="fft")[:reach]
+    energy = np.concatenate([[0], np.cumsum(b * b)])
+    c = c / np.sqrt(np.dot(a, a) * (energy[len(a): len(a) + reach] - energy[:reach]) + 1e-30)
+    k = int(np.argmax(c))
+    return k, float(c[k])
+
+
+def delivered_lag(x, y, fs, onsets):
+    """The delay of y against x, 0 ... 60 ms, in samples: where the
+    waveforms match best over the whole clip (each note's onset and gap
+    rule out the lags a period away), with the normalised correlation
+    there; and the smallest and largest delay at the onsets (the first
+    40 ms of each note, from the silence before it)."""
+    reach = int(0.06 * fs)
+    a, b = x.astype(float), np.concatenate([y.astype(float), np.zeros(reach)])
+    k, match = best_lag(a[: len(b) - reach], b, reach)
+    at = [best_lag(a[o: o + int(0.04 * fs)], b[o:], reach)[0] for o in onsets]
+    return k, match, min(at), max(at)
+
+
+def check_delivered_lag():
+    """Planted faults for delivered_lag(): copies delayed by known numbers
+    of samples (none a multiple of a coarser grid, some a period apart) read
+    exactly that, also quieter and with noise; a copy whose delay grows by
+    40 samples over the clip shows it at the onsets; a copy shifted by 30
+    cents shows a correlation far below a delayed copy's. Raises when
+    not."""
+    rng = np.random.default_rng(5)
+    for fs in (44100, 48000):
+        x, onsets = in_tune_voice(fs)
+        period = int(round(fs / (440 * 2 ** ((48 - 69) / 12))))
+        for d in (0, 1, 89, 159, 159 + period, 256, 443):
+            y = np.concatenate([np.zeros(d), x])
+            noisy = 0.5 * y + 0.005 * rng.standard_normal(len(y))
+            for copy in (y, noisy):
+                k, match, low, high = delivered_lag(x, copy, fs, onsets)
+                if not (k == low == high == d and match > 0.99):
+                    raise RuntimeError("delivered_lag reads %d (%.3f, %d ... %d) for a copy %d "
+                                       "samples late" % (k, match, low, high, d))
+        # Each note 5 samples later than the one before.
+        late = np.zeros(len(x) + 400, np.float32)
+        for i, o in enumerate(onsets):
+            end = onsets[i + 1] if i + 1 < len(onsets) else len(x)
+            late[o + 160 + 5 * i: end + 160 + 5 * i] = x[o: end]
+        k, match, low, high = delivered_lag(x, late[: len(x)], fs, onsets)
+        if (low, high) != (160, 160 + 5 * (len(onsets) - 1)):
+            raise RuntimeError("delivered_lag reads onsets %d ... %d for a delay that grows from "
+                               "160 by 5 a note" % (low, high))
+        shifted = signal.resample_poly(x, 1000, int(round(1000 * 2 ** (30 / 1200))))
+        k, match, _, _ = delivered_lag(x, np.concatenate([np.zeros(100), shifted]), fs, onsets)
+        if match > 0.5:
+            raise RuntimeError("delivered_lag matches a copy 30 cents sharp (%.3f)" % match)
+
+
+def latency_study(build, out_md, fat1=True):
+    """Reported and delivered latency of each corrector (fat1 too, with
+    fat1) on the in-tune voice at 44.1 and 48 kHz, into out_md; returns
+    fat1's fast mode's delivered latency per rate, which grades its
+    output."""
+    check_delivered_lag()
+    fast = {}
+    with open(out_md, "w") as f:
+        f.write("Latency on an in-tune voice: what each corrector reports to the host, what it "
+                "delivers (where its output matches the input best over the clip), how well it "
+                "matches there (normalised correlation) and the delays at the notes' onsets. "
+                "fat1's own report is not seen through lv2file.\n\n"
+                "| rate | corrector | reported | delivered | ms | match | at onsets |\n"
+                "|---|---|---|---|---|---|---|\n")
+        for fs in (44100, 48000):
+            x, onsets = in_tune_voice(fs)
+            outputs = [(d, zindra_latency(build, d, fs), run_zindra(build, x, fs, d, "Snappy C Major"))
+                       for d in ("classic", "precise", "live")]
+            outputs += [(label, None, run_fat1(x, fs, C_MAJOR, fast=mode))
+                        for label, mode in (("fat1", False), ("fat1 fast", True)) if fat1]
+            for label, reported, y in outputs:
+                k, match, low, high = delivered_lag(x, y, fs, onsets)
+                if label == "fat1 fast":
+                    fast[fs] = k
+                f.write("| %d | %s | %s | %d | %.2f | %.3f | %s |\n" % (
+                    fs, label, "–" if reported is None else reported, k, 1000 * k / fs, match,
+                    "%d" % low if low == high else "%d ... %d" % (low, high)))
+    return fast
+
+
 # Real recordings, fetched at run time with apt-get download and checked
 # against the package's SHA-256. Each entry: the package at its version, its
 # checksum, and the clips in it (name in the table, path in the package).
@@ -472,6 +598,8 @@ def main():
     ap.add_argument("--no-splices", action="store_true", help="skip the splice study")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
+    latency_md = os.path.join(args.out, "latency.md")
+    fast_lag = latency_study(args.build, latency_md, not args.no_fat1)
 
     clips = []
     for fs, base, seed in ((44100, 48, 1), (48000, 60, 2), (44100, 60, 3), (48000, 48, 4)):
@@ -499,15 +627,19 @@ def main():
         hop = 256 if fs < 46000 else 256
         hard, gentle = ("Snappy C Major", "Subtle C Major") if allowed == C_MAJOR else (
             "Share the Pain", "Subtle")
-        runs = [("classic", hard), ("precise", hard), ("classic", gentle), ("precise", gentle)]
+        runs = [("classic", hard), ("precise", hard), ("live", hard), ("classic", gentle),
+                ("precise", gentle), ("live", gentle)]
         results = {}
         for detection, program in runs:
             y = run_zindra(args.build, x, fs, detection, program)
-            # Zindra's latency, in both detections.
-            results["%s %s" % (detection, program)] = grade(x, y, fs, allowed, hop,
-                                                            int(0.01 * fs + 1))
+            # The latency Zindra reports in that detection.
+            results["%s %s" % (detection, program)] = grade(
+                x, y, fs, allowed, hop, zindra_latency(args.build, detection, fs))
         if not args.no_fat1:
             results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop)
+            # fat1's fast mode at the latency it delivers (its report is off).
+            results["fat1 fast"] = grade(x, run_fat1(x, fs, allowed, fast=True), fs, allowed, hop,
+                                         fast_lag.get(fs))
         inp = grade(x, x, fs, allowed, hop, 0)
         results = {"input": inp, **results}
         if not args.no_splices:
@@ -533,7 +665,7 @@ def main():
             plt.figure(figsize=(11, 4))
             plt.plot(t[:span], mi[:span], color="0.6", lw=1, label="input")
             for label, colour in (("fat1", "tab:green"), ("classic " + hard, "tab:red"),
-                                  ("precise " + hard, "tab:blue")):
+                                  ("precise " + hard, "tab:blue"), ("live " + hard, "tab:orange")):
                 if label in results:
                     mo = results[label]["curves"][1][:span]
                     plt.plot(t[: len(mo)], mo, color=colour, lw=1.2, label=label)
@@ -560,6 +692,7 @@ def main():
                 r["burst"], r["bursts"], r["level"]))
     print(open(os.path.join(args.out, "results.md")).read())
     print(open(splice_md).read())
+    print(open(latency_md).read())
 
 
 if __name__ == "__main__":
