@@ -591,6 +591,7 @@ TEST_F(ZindraCommand, ASignalMidRunLeavesNothingNew)
                                               "--plot",
                                               path("kept.png")};
         const sound::ScratchFolder& written = c.many ? batch : mFolder;
+        ASSERT_FALSE(holdsPartialFile(written)) << "a run before left one";
         const pid_t pid = startZindra(args, mLogs.path("log"));
         // Caught while its temporary file exists: the output is being written.
         bool caught = false;
@@ -605,7 +606,14 @@ TEST_F(ZindraCommand, ASignalMidRunLeavesNothingNew)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << slurp(mLogs.path("log"));
         EXPECT_EQ(WEXITSTATUS(status), c.status) << slurp(mLogs.path("log"));
-        EXPECT_TRUE(contents(mFolder) == before);
+        const auto after = contents(mFolder);
+        EXPECT_TRUE(after == before) << [&]
+        {
+            std::string names;
+            for (const auto& [name, bytes] : after)
+                names += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+            return names;
+        }();
         EXPECT_TRUE(batch.names().empty());
     }
 }

@@ -10,6 +10,7 @@
 #include "tools/zindra/Intonation.h"
 #include "tools/zindra/PitchPlot.h"
 #include "tools/zindra/PluginFormat.h"
+#include "tools/zindra/ProgressBar.h"
 #include "tools/zindra/RateConverter.h"
 
 #include <unistd.h>
@@ -154,8 +155,10 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
     double atZero = 0.0, atLatency = 0.0;
     int64_t frames = 0, correctedFrames = 0;
     bool takeDone = false, correctedDone = corrected == nullptr;
+    ProgressBar progress("detecting pitch", take.headerFrames(), ProgressBar::stderrIsTerminal());
     while (!takeDone || !correctedDone)
     {
+        progress.update(frames);
         int64_t gotA = 0, gotB = 0;
         if (!takeDone)
         {
@@ -207,6 +210,7 @@ bool readTakes(MonoSource& take, MonoSource* corrected, int64_t latency, Takes& 
             history.assign(joined.end() - static_cast<std::ptrdiff_t>(history.size()),
                            joined.end());
     }
+    progress.finish();
     out.seconds = double(frames) / rate;
     out.lag = latency > 0 && atLatency > atZero ? latency : 0;
     if (frames == 0) return noAudio(take, error);
@@ -283,6 +287,15 @@ struct Report
     double afterMedianAbs = 0.0;
 };
 
+// "median offset 30 cents either way, 1 cent after correction": the take's summary, as
+// the table ends with it and the plot shows it under its title.
+std::string medianText(const Report& r)
+{
+    std::string text = "median offset " + centsText(r.take.medianAbsOffset) + " either way";
+    if (r.compared) text += ", " + centsText(r.afterMedianAbs) + " after correction";
+    return text;
+}
+
 void printTable(const Report& r, std::FILE* out)
 {
     std::fprintf(out, "%s: %.1f s at %.0f Hz; against %s, A4 = %.0f Hz; pitch by %s\n",
@@ -335,9 +348,7 @@ void printTable(const Report& r, std::FILE* out)
         }
         std::fprintf(out, "\n");
     }
-    std::fprintf(out, "\n%zu notes; median offset %s either way", r.take.notes.size(),
-                 centsText(r.take.medianAbsOffset).c_str());
-    if (r.compared) std::fprintf(out, ", %s after correction", centsText(r.afterMedianAbs).c_str());
+    std::fprintf(out, "\n%zu notes; %s", r.take.notes.size(), medianText(r).c_str());
     std::fprintf(out, "\nworst:");
     for (size_t k = 0; k < r.take.worst.size(); ++k)
     {
@@ -473,13 +484,16 @@ bool writePlot(const Report& r, const Takes& takes, const std::string& path, std
     const size_t slash = r.file.find_last_of('/');
     plot.setTitle("Intonation \u00B7 " + r.file.substr(slash == std::string::npos ? 0 : slash + 1));
     plot.setLabels("pitch of the take", "pitch after correction");
+    if (!r.take.notes.empty())
+        plot.setSubtitle(std::to_string(r.take.notes.size()) +
+                         (r.take.notes.size() == 1 ? " note; " : " notes; ") + medianText(r));
     std::vector<PitchPlot::NoteMark> marks;
     for (size_t i = 0; i < r.take.notes.size(); ++i)
     {
         const SungNote& n = r.take.notes[i];
-        std::string label = signedCents(n.offset, 0);
+        std::string label = signedCents(n.offset, 0) + " c";
         if (r.compared && r.after[i].frames > 0)
-            label += " \u2192 " + signedCents(r.after[i].offset, 0);
+            label += " \u2192 " + signedCents(r.after[i].offset, 0) + " c";
         marks.push_back({n.start, n.end(), n.note, n.offset, label});
     }
     plot.setMarks(std::move(marks));
@@ -534,11 +548,23 @@ int runAnalyze(const Options& options, std::FILE* out)
     if (!readTakes(take, corrected.get(), report.latency, takes, error)) return fail(error);
     report.seconds = takes.seconds;
     report.lag = takes.lag;
-    report.take = analyseIntonation(PitchFrames::from(*takes.take), report.scale);
+    {
+        ProgressBar progress("finding notes", 1000, ProgressBar::stderrIsTerminal());
+        report.take =
+            analyseIntonation(PitchFrames::from(*takes.take), report.scale,
+                              [&](size_t done, size_t total)
+                              { progress.update(total > 0 ? int64_t(done * 1000 / total) : 0); });
+        progress.finish();
+    }
     if (report.compared)
     {
-        report.after = measureAgain(report.take.notes, PitchFrames::from(*takes.corrected),
-                                    double(takes.lag) / report.rate, report.scale);
+        ProgressBar progress("measuring the corrected take", 1000, ProgressBar::stderrIsTerminal());
+        report.after =
+            measureAgain(report.take.notes, PitchFrames::from(*takes.corrected),
+                         double(takes.lag) / report.rate, report.scale,
+                         [&](size_t done, size_t total)
+                         { progress.update(total > 0 ? int64_t(done * 1000 / total) : 0); });
+        progress.finish();
         std::vector<double> offsets;
         for (const SungNote& n : report.after)
             if (n.frames > 0) offsets.push_back(std::fabs(n.offset));

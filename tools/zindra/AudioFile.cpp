@@ -283,6 +283,8 @@ bool sameFile(const std::string& a, const std::string& b)
 std::string createTempBeside(const std::string& path, int& fd)
 {
     std::string pattern = path + ".partial-XXXXXX";
+    // An interruption now waits until the file is registered for removal.
+    const InterruptCleanup::Deferred deferred;
     fd = mkstemp(pattern.data());
     if (fd < 0) return "";
     if (!InterruptCleanup::add(pattern))

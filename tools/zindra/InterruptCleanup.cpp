@@ -1,6 +1,7 @@
 #include "tools/zindra/InterruptCleanup.h"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -67,6 +68,20 @@ void InterruptCleanup::remove(const std::string& path)
             slot.used = 0;
             std::atomic_signal_fence(std::memory_order_seq_cst);
         }
+}
+
+InterruptCleanup::Deferred::Deferred()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &mBefore);
+}
+
+InterruptCleanup::Deferred::~Deferred()
+{
+    pthread_sigmask(SIG_SETMASK, &mBefore, nullptr);
 }
 
 int InterruptCleanup::count()

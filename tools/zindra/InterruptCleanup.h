@@ -7,6 +7,8 @@
 // program's one piece of global state; a signal handler has no other way to reach them.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace ZindraTool
@@ -26,6 +28,20 @@ public:
     static void remove(const std::string& path);
     // The paths registered now, for tests.
     static int count();
+
+    // Holds the three signals back while it lives, so that a file is never created
+    // without being registered: create and add() inside one.
+    class Deferred
+    {
+    public:
+        Deferred();
+        ~Deferred();
+        Deferred(const Deferred&) = delete;
+        Deferred& operator=(const Deferred&) = delete;
+
+    private:
+        sigset_t mBefore;
+    };
 };
 
 } // namespace ZindraTool

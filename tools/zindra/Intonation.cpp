@@ -323,7 +323,8 @@ PitchFrames PitchFrames::from(const PitchTrack& track)
     return frames;
 }
 
-IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& scale)
+IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& scale,
+                                   const ProgressReport& progress)
 {
     IntonationReport report;
     const size_t n = frames.hz.size();
@@ -512,8 +513,10 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
     }
     // The figures of each note.
     double previousEnd = 0.0;
+    size_t measured = 0;
     for (size_t s : kept)
     {
+        if (progress) progress(measured++, kept.size());
         SungNote note;
         // Onsets found from the level can reach back past where a dropped stretch let the
         // note before end: notes never overlap.
@@ -626,7 +629,8 @@ IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& sca
 }
 
 std::vector<SungNote> measureAgain(const std::vector<SungNote>& notes, const PitchFrames& other,
-                                   double shift, const NoteSet& scale)
+                                   double shift, const NoteSet& scale,
+                                   const ProgressReport& progress)
 {
     std::vector<double> p(other.hz.size(), kNaN);
     for (size_t i = 0; i < p.size(); ++i)
@@ -634,6 +638,7 @@ std::vector<SungNote> measureAgain(const std::vector<SungNote>& notes, const Pit
     std::vector<SungNote> again;
     for (const SungNote& note : notes)
     {
+        if (progress) progress(again.size(), notes.size());
         SungNote copy;
         copy.start = note.start;
         copy.length = note.length;

@@ -14,6 +14,7 @@
 #include "tools/zindra/PitchTrack.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,19 @@ struct IntonationReport
     std::vector<std::string> tendencies;
 };
 
-// Finds the notes in `frames` and measures them against `scale`.
-IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& scale);
+// How far a long computation has got: `done` of `total` steps.
+using ProgressReport = std::function<void(size_t done, size_t total)>;
+
+// Finds the notes in `frames` and measures them against `scale`; `progress`, when given,
+// hears of each note measured.
+IntonationReport analyseIntonation(const PitchFrames& frames, const NoteSet& scale,
+                                   const ProgressReport& progress = {});
 
 // The same notes measured again in another take of the same music (the corrected one),
 // whose frames lie `shift` seconds later: each note's span, its nearest allowed note and
 // offset in `other`. A note with no pitch there has frames == 0.
 std::vector<SungNote> measureAgain(const std::vector<SungNote>& notes, const PitchFrames& other,
-                                   double shift, const NoteSet& scale);
+                                   double shift, const NoteSet& scale,
+                                   const ProgressReport& progress = {});
 
 } // namespace ZindraTool

@@ -160,6 +160,40 @@ PitchPlot::Summary PitchPlot::summary() const
     return Summary{offScale(&mInput), offScale(mOutput), double(voiced) * mInput.hopSeconds()};
 }
 
+double PitchPlot::tickStep(double seconds)
+{
+    // Round steps from a tenth of a second to ten hours; the first that leaves at most a
+    // dozen ticks. Labels up to "10:00:00" stay clear of each other at that spacing.
+    constexpr double kSteps[] = {0.1, 0.2, 0.25, 0.5, 1,    2,    5,    10,    15,    30,   60,
+                                 120, 300, 600,  900, 1800, 3600, 7200, 10800, 21600, 36000};
+    constexpr double kMostTicks = 12.0;
+    for (double step : kSteps)
+        if (seconds / step <= kMostTicks) return step;
+    return std::ceil(seconds / kMostTicks / 36000.0) * 36000.0;
+}
+
+std::string PitchPlot::tickLabel(double t, double step, double seconds)
+{
+    char label[32];
+    if (seconds < 60.0)
+        std::snprintf(label, sizeof(label), step < 0.25 ? "%.1f" : step < 1 ? "%.2f" : "%.0f", t);
+    else
+    {
+        const long long whole = std::llround(t);
+        if (seconds < 3600.0)
+            std::snprintf(label, sizeof(label), "%lld:%02lld", whole / 60, whole % 60);
+        else
+            std::snprintf(label, sizeof(label), "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                          whole % 60);
+    }
+    return label;
+}
+
+std::string PitchPlot::timeCaption(double seconds)
+{
+    return seconds < 60.0 ? "time (s)" : seconds < 3600.0 ? "time (m:ss)" : "time (h:mm:ss)";
+}
+
 void PitchPlot::releaseFontCaches()
 {
     cairo_debug_reset_static_data();
@@ -211,7 +245,7 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 
     // Time: a faint line and a label per tick.
-    const double tick = seconds > 20 ? 5.0 : seconds > 4 ? 1.0 : seconds > 1 ? 0.25 : 0.1;
+    const double tick = tickStep(seconds);
     cairo_set_line_width(cr, 1);
     cairo_set_font_size(cr, 12);
     for (int k = 0; k * tick <= seconds + 1e-9; ++k)
@@ -221,12 +255,10 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
         cairo_move_to(cr, x, kTop);
         cairo_line_to(cr, x, frame.bottom());
         cairo_stroke(cr);
-        char label[16];
-        std::snprintf(label, sizeof(label), tick < 1 ? "%.2f" : "%.0f", k * tick);
         kMutedInk.use(cr);
-        showText(cr, label, x, frame.bottom() + 18, 0.5);
+        showText(cr, tickLabel(k * tick, tick, seconds).c_str(), x, frame.bottom() + 18, 0.5);
     }
-    showText(cr, "time (s)", (kLeft + frame.right()) / 2, kHeight - 10, 0.5);
+    showText(cr, timeCaption(seconds).c_str(), (kLeft + frame.right()) / 2, kHeight - 10, 0.5);
 
     // Notes: every semitone a faint row; the notes of the scale a clear row with their name,
     // the Cs in bold so that octaves are easy to count.
@@ -311,21 +343,48 @@ bool PitchPlot::write(const std::string& path, std::string& error) const
     showText(cr, mTitle.empty() ? "Pitch over time" : mTitle.c_str(), kLeft, 28, 0.0);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12.5);
-    const Summary numbers = summary();
-    if (!std::isnan(numbers.inputCents))
+    if (!mSubtitle.empty())
     {
-        char line[200];
-        if (mOutput != nullptr && !std::isnan(numbers.outputCents))
-            std::snprintf(line, sizeof(line),
-                          "distance to the nearest note of the scale (median): input %.0f cents, "
-                          "output %.0f cents",
-                          numbers.inputCents, numbers.outputCents);
-        else
-            std::snprintf(line, sizeof(line),
-                          "distance to the nearest note of the scale (median): %.0f cents",
-                          numbers.inputCents);
         kMutedInk.use(cr);
-        showText(cr, line, kLeft, 50, 0.0);
+        showText(cr, mSubtitle.c_str(), kLeft, 50, 0.0);
+    }
+    // What the colours of the notes' bars mean, right under the curves' legend.
+    if (!mMarks.empty())
+    {
+        const struct
+        {
+            const Colour& colour;
+            const char* text;
+        } key[] = {{kGood, "within 10 c"}, {kFair, "10 to 25 c"}, {kPoor, "over 25 c"}};
+        const char* const lead = "notes, offset in cents (c):";
+        cairo_set_font_size(cr, 11.5);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, lead, &extents);
+        double width = extents.x_advance + 10.0;
+        for (const auto& entry : key)
+        {
+            cairo_text_extents(cr, entry.text, &extents);
+            width += 24.0 + extents.x_advance + 14.0;
+        }
+        double at = frame.right() - width + 14.0;
+        kMutedInk.use(cr);
+        showText(cr, lead, at, 50, 0.0);
+        cairo_text_extents(cr, lead, &extents);
+        at += extents.x_advance + 10.0;
+        for (const auto& entry : key)
+        {
+            entry.colour.use(cr, 0.35);
+            cairo_rectangle(cr, at, 50 - 9, 18, 8);
+            cairo_fill(cr);
+            entry.colour.use(cr, 1.0);
+            cairo_rectangle(cr, at, 50 - 11, 1.5, 12);
+            cairo_fill(cr);
+            at += 24.0;
+            kMutedInk.use(cr);
+            showText(cr, entry.text, at, 50, 0.0);
+            cairo_text_extents(cr, entry.text, &extents);
+            at += extents.x_advance + 14.0;
+        }
     }
     // Which detector drew the curves and measured the numbers.
     {

@@ -52,8 +52,20 @@ public:
         mOutputLabel = output;
     }
     void setMarks(std::vector<NoteMark> marks) { mMarks = std::move(marks); }
+    // The line under the title, what the picture says in numbers; the caller words it from
+    // the same figures it prints, so that the two never disagree. "" leaves it out.
+    void setSubtitle(const std::string& subtitle) { mSubtitle = subtitle; }
 
+    // How far both signals stay from the scale; the caller computes it once and uses it
+    // for the printed line and the subtitle alike.
     Summary summary() const;
+
+    // The time axis for a length in seconds: the step between ticks (at most about a dozen
+    // ticks, and ticks on round values), a tick's label (seconds for takes under a
+    // minute, then m:ss, from an hour on h:mm:ss), and the axis caption naming the form.
+    static double tickStep(double seconds);
+    static std::string tickLabel(double t, double step, double seconds);
+    static std::string timeCaption(double seconds);
     bool write(const std::string& path, std::string& error) const;
 
     // Frees the font caches cairo's text drawing builds up; called once before the program
@@ -82,6 +94,7 @@ private:
     bool mNotes[12] = {true, true, true, true, true, true, true, true, true, true, true, true};
     double mReferenceA = 440.0;
     std::string mTitle;
+    std::string mSubtitle;
 };
 
 } // namespace ZindraTool

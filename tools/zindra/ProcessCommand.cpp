@@ -233,14 +233,24 @@ int runProcess(const Options& options)
         plot.setScale(notes, referenceA);
         const std::string program = host.numPrograms() > 0 ? host.programName(host.program()) : "";
         plot.setTitle(host.effectName() + (program.empty() ? "" : " \u00B7 " + program));
-        if (!plot.write(options.plot, error)) return fail(error);
+        // One summary, worded once, for the picture and the printed line.
         const PitchPlot::Summary summary = plot.summary();
-        if (!std::isnan(summary.inputCents) && !std::isnan(summary.outputCents))
+        const bool both = !std::isnan(summary.inputCents) && !std::isnan(summary.outputCents);
+        char figures[96] = {};
+        if (both)
+            std::snprintf(figures, sizeof(figures), "input %.0f cents, output %.0f cents",
+                          summary.inputCents, summary.outputCents);
+        else if (!std::isnan(summary.inputCents))
+            std::snprintf(figures, sizeof(figures), "input %.0f cents", summary.inputCents);
+        if (figures[0] != 0)
+            plot.setSubtitle(std::string("distance to the nearest note of the scale (median): ") +
+                             figures);
+        if (!plot.write(options.plot, error)) return fail(error);
+        if (both)
             std::fprintf(options.output == "-" ? stderr : stdout,
-                         "pitch off the scale's notes: input %.0f cents, output %.0f cents "
-                         "(median over %.1f s of pitch, measured by %s)\n",
-                         summary.inputCents, summary.outputCents, summary.voicedSeconds,
-                         PitchTrack::detectorName());
+                         "pitch off the scale's notes: %s (median over %.1f s of pitch, measured "
+                         "by %s)\n",
+                         figures, summary.voicedSeconds, PitchTrack::detectorName());
     }
     if (!writer.commit(error)) return fail(error);
     return 0;

@@ -1,7 +1,9 @@
 #include "tools/zindra/ProgressBar.h"
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ZindraTool
@@ -10,10 +12,17 @@ namespace ZindraTool
 namespace
 {
 constexpr int kBarWidth = 40;
+
+double now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+} // namespace
 
 ProgressBar::ProgressBar(const std::string& label, int64_t total, bool enabled)
-    : mLabel(label), mTotal(total > 0 ? total : 1), mEnabled(enabled)
+    : mLabel(label), mTotal(total > 0 ? total : 1), mEnabled(enabled), mStarted(now())
 {
 }
 
@@ -37,8 +46,9 @@ std::string ProgressBar::render(const std::string& label, int percent, int width
 void ProgressBar::update(int64_t done)
 {
     if (!mEnabled) return;
-    const int percent = static_cast<int>(done * 100 / mTotal);
+    const int percent = static_cast<int>(std::min<int64_t>(done, mTotal) * 100 / mTotal);
     if (percent == mShown) return;
+    if (mShown < 0 && now() - mStarted < kDelaySeconds) return;
     mShown = percent;
     std::fprintf(stderr, "\r%s", render(mLabel, percent, kBarWidth).c_str());
     std::fflush(stderr);
@@ -46,7 +56,7 @@ void ProgressBar::update(int64_t done)
 
 void ProgressBar::finish()
 {
-    if (!mEnabled) return;
+    if (!mEnabled || mShown < 0) return;
     update(mTotal);
     std::fputc('\n', stderr);
 }

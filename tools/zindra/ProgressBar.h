@@ -1,5 +1,6 @@
 // A one-line progress bar on standard error, drawn only when standard error is a terminal
-// (so logs and pipes stay clean) and only when the shown percentage changes.
+// (so logs and pipes stay clean), only once its step has taken a second (so quick steps
+// show nothing), and only when the shown percentage changes.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,10 @@ public:
     static bool stderrIsTerminal();
 
     void update(int64_t done);
-    // Draws 100 % and ends the line.
+    // Draws 100 % and ends the line, when the bar was drawn at all.
     void finish();
+    // Seconds a step runs before its bar appears.
+    static constexpr double kDelaySeconds = 1.0;
     // The line for a percentage, e.g. "label [#####.....]  50%".
     static std::string render(const std::string& label, int percent, int width);
 
@@ -27,6 +30,7 @@ private:
     int64_t mTotal;
     bool mEnabled;
     int mShown = -1;
+    double mStarted; // monotonic seconds
 };
 
 } // namespace ZindraTool
