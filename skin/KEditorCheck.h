@@ -102,6 +102,20 @@ private:
     double mValue;
 };
 
+// Whether the effect has a parameter of an identifier ("HasParam"): a skin
+// shared by effects that carry different parameters marks the places of the
+// ones an effect lacks. Decided once, when the skin is read.
+class KHasParamCheck : public KEditorCheck
+{
+public:
+    explicit KHasParamCheck(bool present) : mPresent(present) {}
+
+    bool evaluate() const override { return mPresent; }
+
+private:
+    bool mPresent;
+};
+
 // Whether the plug-in runs on the named system ("OS"). Decided once, when the
 // skin is read: the name of the system this build is for is kOSName.
 class KOSCheck : public KEditorCheck

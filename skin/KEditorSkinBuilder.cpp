@@ -105,6 +105,12 @@ KEditorCheck* KEditorSkinBuilder::createCheck(XP::TokenReader& tokens)
         return new KInOutCheck(mEffect, inOp, tokens.getTokenInt(k + 2), outOp,
                                tokens.getTokenInt(k + 4));
     }
+    if (tokens.isToken(k, "HasParam") && left >= 2)
+    {
+        tokens.mCursor = k + 2;
+        const char* id = tokens.getToken(k + 1);
+        return new KHasParamCheck(mEffect != nullptr && mEffect->findParameter(id) >= 0);
+    }
     if (tokens.isToken(k, "OS") && left >= 2)
     {
         tokens.mCursor = k + 2;

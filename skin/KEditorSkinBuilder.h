@@ -14,7 +14,8 @@
 //   BackgroundImage page image frame(1-based)
 //   StartPage page                 RefreshThrottleMs value
 //   Condition [Not] check ...      ConditionElse      EndCondition
-//   AddCheck name Param id op value | InOut op n op n | OS system
+//   AddCheck name Param id op value | InOut op n op n | OS system |
+//                 HasParam id
 //   AddResource name PngResource file fw fh count | RGBColour r g b |
 //                    RGBAColour r g b a | DefFont size colour face
 //   AddControl page x y w h type args...

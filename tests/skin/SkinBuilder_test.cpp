@@ -277,6 +277,9 @@ TEST_F(SkinBuilderTest, ChecksOfEveryKind)
                           "AddCheck linux OS linux\n"
                           "AddCheck mac OS MAC\n"
                           "AddCheck win os WIN\n"
+                          "AddCheck gain HasParam gain\n"
+                          "AddCheck volume HasParam Volume\n"
+                          "AddCheck noid HasParam\n"
                           "AddCheck odd Colour 1 2\n"
                           "AddCheck bare\n");
     const auto& checks = skin->getChecks();
@@ -284,8 +287,8 @@ TEST_F(SkinBuilderTest, ChecksOfEveryKind)
     {
         const char* name;
         bool value;
-    } expected[] = {{"midi", false}, {"below", true}, {"stereo", true},
-                    {"linux", true}, {"mac", false},  {"win", false}};
+    } expected[] = {{"midi", false}, {"below", true}, {"stereo", true}, {"linux", true},
+                    {"mac", false},  {"win", false},  {"gain", true},   {"volume", false}};
     ASSERT_EQ(checks.count(), int(std::size(expected)));
     for (int i = 0; i < checks.count(); ++i)
     {
