@@ -2,10 +2,10 @@
 
 #include "framework/KEffectCommand.h"
 #include "framework/KEffectParameter.h"
+#include "plugin/ZindraScaleMenu.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -192,24 +192,14 @@ void Zindra::executeCommand(int commandId, bool, bool)
 
 bool Zindra::getMenuChoice(int commandId, char* first, int firstSize, char* second, int secondSize)
 {
-    if (commandId != kSelectScaleCommand || first == nullptr || second == nullptr ||
-        firstSize < 1 || secondSize < 1)
-        return false;
-    ZindraScales::Choice choice;
-    if (!ZindraScales::findScale(noteSwitches(), choice)) return false;
-    std::snprintf(first, size_t(firstSize), "%s",
-                  ZindraScales::keyName(choice.key, ZindraScales::Sharp::kSign));
-    std::snprintf(second, size_t(secondSize), "%s", ZindraScales::scaleName(choice.scale));
-    return true;
+    return commandId == kSelectScaleCommand &&
+           ZindraScaleMenu::choiceOf(noteSwitches(), first, firstSize, second, secondSize);
 }
 
 void Zindra::menuChosen(int commandId, const char* first, const char* second)
 {
-    if (commandId != kSelectScaleCommand || first == nullptr || second == nullptr) return;
-    char text[96];
-    std::snprintf(text, sizeof(text), "%s %s", first, second);
-    ZindraScales::Choice choice;
-    if (ZindraScales::parse(text, choice)) selectScale(choice);
+    if (commandId == kSelectScaleCommand)
+        ZindraScaleMenu::chosen(*this, noteSwitches(), first, second);
 }
 
 void Zindra::getInfoVariable(char* out, int outSize, const char* name)
@@ -224,16 +214,7 @@ void Zindra::getInfoVariable(char* out, int outSize, const char* name)
 
 void Zindra::selectScale(const ZindraScales::Choice& choice)
 {
-    const ZindraScales::Switches target = ZindraScales::switchesOf(choice);
-    const ZindraScales::Switches current = noteSwitches();
-    for (int k = 0; k < ZindraScales::kNumKeys; ++k)
-    {
-        if (target[size_t(k)] == current[size_t(k)]) continue;
-        const int index = kNote00 + k;
-        beginEdit(index);
-        setParameterFromEditor(index, target[size_t(k)] ? 1.0 : 0.0);
-        endEdit(index);
-    }
+    ZindraScaleMenu::select(*this, noteSwitches(), choice);
 }
 
 void Zindra::resetProcessing()
