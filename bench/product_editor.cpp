@@ -12,10 +12,18 @@
 //                      open beside it (the menu only checks its marks).
 //   MenuPointerMove    the pass after the pointer moved to another entry of
 //                      the open menu: the menu repaints whole.
+//   FullEditorOpen     the LV2 and CLAP editor built and opened headless
+//                      through the editor host, its first frame drawn, and
+//                      closed again: what a host waits for when it shows it.
+//   FullEditorGraphColumnFrame  that editor's pass after one new column of
+//                      the audio engine's graph (a Precise engine running the
+//                      phrase outside the timing).
 //
-// Goals: a graph frame under 1 ms, a full repaint under 5 ms.
+// Goals: a graph frame under 1 ms, a full repaint under 5 ms, the LV2 and
+// CLAP editor open in under 20 ms.
 
 #include "editor/KEditorWindow.h"
+#include "editorhost/ZindraEditorHost.h"
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
@@ -175,6 +183,73 @@ void MenuPointerMove(benchmark::State& state)
     }
 }
 BENCHMARK(MenuPointerMove)->Unit(benchmark::kMicrosecond);
+
+// The format's side of the LV2 and CLAP editor: it takes the edits and drops them.
+struct NoSink final : ZindraEditorHost::Sink
+{
+    void beginGesture(int) override {}
+    void sendValue(int, double) override {}
+    void endGesture(int) override {}
+};
+
+void FullEditorOpen(benchmark::State& state)
+{
+    NoSink sink;
+    CorrectionEngine engine;
+    engine.setSampleRate(kRate);
+    for (auto _ : state)
+    {
+        auto host = ZindraEditorHost::create(ZindraFormat::kClap, sink, &engine);
+        if (host == nullptr || !host->openHeadless() || !host->editor().getWindow()->drawFrame())
+        {
+            state.SkipWithError("the LV2 and CLAP editor did not open");
+            return;
+        }
+    }
+}
+BENCHMARK(FullEditorOpen)->Unit(benchmark::kMillisecond);
+
+void FullEditorGraphColumnFrame(benchmark::State& state)
+{
+    NoSink sink;
+    CorrectionEngine engine;
+    engine.setSampleRate(kRate);
+    EngineSettings settings;
+    settings.detection = DetectionMode::Precise;
+    engine.postSettings(settings);
+    auto host = ZindraEditorHost::create(ZindraFormat::kClap, sink, &engine);
+    if (host == nullptr || !host->openHeadless())
+    {
+        state.SkipWithError("the LV2 and CLAP editor did not open");
+        return;
+    }
+    KEditorWindow& window = *host->editor().getWindow();
+    const std::vector<double> voice = ZindraTest::VoiceSignal::render(kRate);
+    std::vector<double> out(512);
+    size_t at = 0;
+    auto nextColumn = [&]
+    {
+        const PitchHistory& history = engine.pitchHistory();
+        const int32_t columns = history.columnCount();
+        while (history.columnCount() == columns)
+        {
+            const size_t n = std::min<size_t>(512, voice.size() - at);
+            engine.process(voice.data() + at, out.data(), int(n));
+            at = (at + n) % voice.size();
+        }
+    };
+    for (int i = 0; i < PitchHistory::kCapacity; ++i)
+        nextColumn();
+    window.drawFrame();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        nextColumn();
+        state.ResumeTiming();
+        window.drawFrame();
+    }
+}
+BENCHMARK(FullEditorGraphColumnFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

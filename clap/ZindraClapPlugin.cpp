@@ -830,7 +830,6 @@ bool ZindraClapPlugin::load(const InputStream* stream)
     for (uint32_t i = 0; i < mParamCount; ++i)
         mValues[mParamIds[i]].store(values[mParamIds[i]], std::memory_order_relaxed);
     mMainGeneration.fetch_add(1, std::memory_order_release);
-    if (mGui) mGui->valuesChanged();
     if (mActive.load(std::memory_order_acquire) && !isProcessing()) requestFlush();
     return true;
 }

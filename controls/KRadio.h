@@ -41,6 +41,7 @@ public:
     // The snapped value lies in this button's slice.
     bool isSelected() const;
     bool isPressed() const { return mPressed; }
+    int getParamIndex() const { return mParamIndex; }
     double getSetValue() const { return mSetValue; }
     double getLow() const { return mLow; }
     double getHigh() const { return mHigh; }

@@ -39,11 +39,15 @@ private:
     const Zindra& mEffect;
 };
 
-// The builder makes every placement with its own effect, which is a Zindra.
+// The builder makes every placement with its own effect: a Zindra, or an
+// effect that hands out the data itself. Null for any other.
 std::unique_ptr<const ZindraEditorData> dataOf(const KControlPlacement& placement)
 {
-    if (placement.effect == nullptr) return nullptr;
-    return std::make_unique<ZindraEffectData>(*static_cast<const Zindra*>(placement.effect));
+    if (const auto* source = dynamic_cast<const ZindraEditorDataSource*>(placement.effect))
+        return source->makeEditorData();
+    if (const auto* zindra = dynamic_cast<const Zindra*>(placement.effect))
+        return std::make_unique<ZindraEffectData>(*zindra);
+    return nullptr;
 }
 
 // A pitch class the engine knows. Notes above 11 would bind the button to a
@@ -87,7 +91,7 @@ const KControlType kZindraTypes[] = {
 
 } // namespace
 
-ZindraSkinBuilder::ZindraSkinBuilder(Zindra* effect)
+ZindraSkinBuilder::ZindraSkinBuilder(KEffect* effect)
     : KEditorSkinBuilder(effect, frameworkControlTypes())
 {
 }

@@ -12,7 +12,11 @@
 // 0 ... 11, or a colour that is not found, creates nothing. Every other line
 // goes to the framework's factory.
 //
-// The plug-in's creation routine builds the editor with
+// The effect is the VST module's Zindra or another effect that implements
+// ZindraEditorDataSource (plugin/editor/ZindraEditorData.h); with any other
+// the product's controls read nothing (an empty graph, every note off). The
+// plug-in's creation routine
+// builds the editor with
 //     ZindraSkinBuilder builder(zindra);
 //     if (KEditor* editor = builder.buildEditor("ZindraSkin.txt"))
 //         zindra->setEditor(editor);
@@ -23,12 +27,12 @@
 namespace Kovra
 {
 
-class Zindra;
+class KEffect;
 
 class ZindraSkinBuilder : public KEditorSkinBuilder
 {
 public:
-    explicit ZindraSkinBuilder(Zindra* effect);
+    explicit ZindraSkinBuilder(KEffect* effect);
 
     KEditorControl* createControl(const KControlPlacement& placement,
                                   XP::TokenReader& tokens) override;

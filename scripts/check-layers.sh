@@ -16,6 +16,9 @@
 #                    programs, MIDI queue, per-sample loop   (engine, framework)
 #   plugin/editor    the product's controls and editor data  (controls, engine)
 #   plugin           the product and its module              (everything above)
+#   editorhost       the LV2 and CLAP editor: its model over the controls a
+#                    format carries, and the host the format files drive
+#                                                            (everything above)
 #   lv2              the LV2 format: instance, reader, UI    (everything above)
 #   clap             the CLAP format: its interface, instance, editor
 #                                                            (everything above lv2)
@@ -38,8 +41,9 @@ declare -A allowed=(
     [core]="engine framework xp vst"
     [plugin/editor]="controls skin editor framework xp vst engine"
     [plugin]="plugin/editor core controls skin editor editor/platform framework xp vst engine"
-    [lv2]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
-    [clap]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [editorhost]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [lv2]="editorhost plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [clap]="editorhost plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
 )
 # The library each folder builds.
 declare -A library=(
@@ -55,6 +59,7 @@ declare -A library=(
     [zindra_plugin_editor]=plugin/editor
     [zindra_plugin]=plugin
     [zindra_scales]=core
+    [zindra_editor_host]=editorhost
     [zindra_lv2]=lv2
     [zindra_clap]=clap
 )
@@ -67,6 +72,7 @@ declare -A tests=(
     [tests/controls]=controls
     [tests/core]=core
     [tests/plugin/editor]=plugin/editor
+    [tests/editorhost]=editorhost
     [tests/lv2]=lv2
     [tests/clap]=clap
 )

@@ -12,6 +12,8 @@
 #include "engine/NoteMap.h"
 #include "engine/PitchHistory.h"
 
+#include <memory>
+
 namespace Kovra
 {
 
@@ -30,6 +32,17 @@ public:
     virtual bool isPitchClassActive(int k) const = 0;
     // The current program's MIDI mode.
     virtual bool midiMode() const = 0;
+};
+
+// An effect other than the VST module's Zindra whose editor shows the
+// product's controls (the other formats' editor model): it hands each of
+// them what it reads.
+class ZindraEditorDataSource
+{
+public:
+    virtual ~ZindraEditorDataSource() = default;
+
+    virtual std::unique_ptr<const ZindraEditorData> makeEditorData() const = 0;
 };
 
 } // namespace Kovra

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         if (!XHost::shared().valid()) GTEST_SKIP() << "no X display with XTEST";
-        mParent = XHost::shared().makeWindow(600, 480);
+        mParent = XHost::shared().makeWindow(760, 480);
     }
     void TearDown() override
     {
@@ -95,16 +95,16 @@ TEST_F(ClapGui, OpensInTheHostsWindowAtItsFixedSize)
     EXPECT_FALSE(plugin.gui->create(p, kWindowApiX11, false));
     ASSERT_EQ(host.timers.size(), 1u);
     ASSERT_TRUE(plugin.gui->get_size(p, &width, &height));
-    EXPECT_EQ(width, 550u);
+    EXPECT_EQ(width, 710u);
     EXPECT_EQ(height, 425u);
     EXPECT_FALSE(plugin.gui->can_resize(p));
-    EXPECT_TRUE(plugin.gui->set_size(p, 550, 425));
+    EXPECT_TRUE(plugin.gui->set_size(p, 710, 425));
     EXPECT_FALSE(plugin.gui->set_size(p, 800, 600));
     EXPECT_FALSE(plugin.gui->set_scale(p, 2.0));
     const ::Window editor = editorWindow();
     ASSERT_NE(editor, 0u);
     const XWindowAttributes a = XHost::shared().attributes(editor);
-    EXPECT_EQ(a.width, 550);
+    EXPECT_EQ(a.width, 710);
     EXPECT_EQ(a.height, 425);
     for (int i = 0; i < 5; ++i)
         plugin.timer->on_timer(p, 7);
@@ -267,6 +267,67 @@ TEST_F(ClapGui, HostValueMovesTheDialAndEditsGoOutWithTheBlock)
     EXPECT_EQ(sink.events.front().type, kEventParamGestureBegin);
     EXPECT_EQ(sink.events.front().param, Id(ZindraParam::kGate));
     EXPECT_GT(plugin.value(Id(ZindraParam::kGate)), -12.0);
+    plugin.gui->destroy(p);
+}
+
+// The Detection radio of the new formats' column ("Classic" at 562, 92, 66 x
+// 15): a click sends parameter 25 inside a gesture, and the host's value
+// moves the radio back without anything sent.
+TEST_F(ClapGui, DetectionRadioSendsItsValueInsideAGestureAndFollowsTheHost)
+{
+    ClapTestHost host;
+    ClapInstance plugin(host, kClapStereo);
+    ASSERT_TRUE(plugin);
+    const Plugin* p = plugin.plugin();
+    ASSERT_TRUE(open(plugin));
+    const ::Window editor = editorWindow();
+    ASSERT_NE(editor, 0u);
+    EventSink sink;
+    int flushesSeen = host.flushRequests;
+    auto idle = [&]
+    {
+        plugin.timer->on_timer(p, 7);
+        if (host.flushRequests != flushesSeen)
+        {
+            flushesSeen = host.flushRequests;
+            EventBuffer none;
+            plugin.params->flush(p, none.list(), sink.list());
+        }
+    };
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(100));
+    const std::vector<uint32_t> precise = region(editor, 562, 92, 66, 35);
+    ASSERT_FALSE(precise.empty());
+    XHost& x = XHost::shared();
+    x.moveTo(editor, 572, 99);
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(30));
+    x.button(true);
+    x.button(false);
+    ASSERT_TRUE(pumpUntil(
+        idle,
+        [&] { return !sink.events.empty() && sink.events.back().type == kEventParamGestureEnd; }));
+    // The gesture opens with the value unchanged, as every edit does.
+    ASSERT_GE(sink.events.size(), 3u);
+    EXPECT_EQ(sink.events.front().type, kEventParamGestureBegin);
+    const SentEvent& last = sink.events[sink.events.size() - 2];
+    EXPECT_EQ(last.type, kEventParamValue);
+    EXPECT_EQ(last.value, 0.0) << "Classic";
+    for (size_t i = 0; i < sink.events.size(); ++i)
+    {
+        EXPECT_EQ(sink.events[i].param, Id(Kovra::ZindraControl::kDetection));
+        if (i > 0 && i + 1 < sink.events.size())
+        {
+            EXPECT_EQ(sink.events[i].type, kEventParamValue);
+        }
+    }
+    EXPECT_EQ(plugin.value(Id(Kovra::ZindraControl::kDetection)), 0.0);
+    EXPECT_TRUE(pumpUntil(idle, [&] { return region(editor, 562, 92, 66, 35) != precise; }));
+
+    sink.events.clear();
+    plugin.flushValues({{Id(Kovra::ZindraControl::kDetection), 1.0}});
+    EXPECT_TRUE(pumpUntil(idle, [&] { return region(editor, 562, 92, 66, 35) == precise; }));
+    EXPECT_TRUE(sink.events.empty());
     plugin.gui->destroy(p);
 }
 

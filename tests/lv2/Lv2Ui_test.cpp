@@ -150,7 +150,7 @@ protected:
     {
         if (!Host::shared().valid()) GTEST_SKIP() << "no X display with XTEST";
         ASSERT_NE(uiDescriptor(), nullptr);
-        mParent = Host::shared().makeWindow(600, 480);
+        mParent = Host::shared().makeWindow(760, 480);
     }
     void TearDown() override
     {
@@ -181,7 +181,7 @@ TEST_F(Lv2Ui, OpensInTheParentStatesItsSizeAndClosesWithoutATrace)
     {
         OpenUi ui(host);
         ASSERT_TRUE(ui);
-        EXPECT_EQ(host.width, 550);
+        EXPECT_EQ(host.width, 710);
         EXPECT_EQ(host.height, 425);
         const std::vector<Window> children = Host::shared().children(mParent);
         ASSERT_EQ(children.size(), 1u);
@@ -302,10 +302,54 @@ TEST_F(Lv2Ui, PortEventMovesTheDialAndWritesNothingBack)
     ui.portEvent(0, 300.0f);
     ui.portEvent(1, 100.0f);
     // Events the editor has no control for change nothing.
-    ui.portEvent(25, 0.0f);
+    ui.portEvent(26, 0.0f); // lv2:enabled
     ui.portEvent(999, 1.0f);
     pumpUntil(
         idle, [] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+// The Detection radio of the new formats' column ("Classic" at 562, 92, 66 x
+// 15, "Precise" below it): a click writes port 25 inside its touch, and a
+// port event from the host moves the radio back without a write.
+TEST_F(Lv2Ui, DetectionRadioWritesItsPortInsideTouchAndFollowsThePort)
+{
+    UiHost host(mParent, nullptr);
+    OpenUi ui(host);
+    ASSERT_TRUE(ui);
+    auto idle = [&] { ui.idle(); };
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(100));
+    const std::vector<uint32_t> precise = region(ui.window(), 562, 92, 66, 35);
+    ASSERT_FALSE(precise.empty());
+    Host& x = Host::shared();
+    x.moveTo(ui.window(), 572, 99);
+    pumpUntil(
+        idle, [] { return false; }, std::chrono::milliseconds(30));
+    x.button(true);
+    x.button(false);
+    ASSERT_TRUE(pumpUntil(
+        idle,
+        [&] { return !host.messages.empty() && host.messages.back().kind == Message::kTouchOff; }));
+    // The gesture opens with the value unchanged, as every edit does.
+    ASSERT_GE(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages.front().kind, Message::kTouchOn);
+    const Message& last = host.messages[host.messages.size() - 2];
+    EXPECT_EQ(last.kind, Message::kWrite);
+    EXPECT_EQ(last.value, 0.0f) << "Classic";
+    for (size_t i = 0; i < host.messages.size(); ++i)
+    {
+        EXPECT_EQ(host.messages[i].port, 25u);
+        if (i > 0 && i + 1 < host.messages.size())
+        {
+            EXPECT_EQ(host.messages[i].kind, Message::kWrite);
+        }
+    }
+    EXPECT_TRUE(pumpUntil(idle, [&] { return region(ui.window(), 562, 92, 66, 35) != precise; }));
+
+    host.messages.clear();
+    ui.portEvent(25, 1.0f);
+    EXPECT_TRUE(pumpUntil(idle, [&] { return region(ui.window(), 562, 92, 66, 35) == precise; }));
     EXPECT_TRUE(host.messages.empty());
 }
 

@@ -8,9 +8,16 @@
 namespace ZindraArt
 {
 
-// "Zindra.png": the two page backgrounds side by side, each the skin's size;
-// frame 0 the main page, frame 1 the About page.
+// The background a skin's "BackgroundMap" names ("Zindra.png" for the VST
+// module's skin, "ZindraFull.png" for the other formats'): the two page
+// backgrounds side by side, each the skin's size; frame 0 the main page,
+// frame 1 the About page.
 void drawBackground(ArtPainter& p, const SkinLayout& skin);
+
+// "ZindraOffDial.png", "ZindraOffSwitch.png": the veil over the place of a
+// control the format does not carry, as large as the image: the panel's
+// colour, mostly opaque, so that the face under it shows only faintly.
+void drawVeil(ArtPainter& p, int width, int height);
 
 // "ZindraSelScale.png": the key and scale button, 140 x 35, released above
 // pressed: a plain face with a small caption and a menu arrow, for the

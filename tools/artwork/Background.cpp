@@ -50,6 +50,11 @@ const DialLabel kDialLabels[] = {
     {"VibAmt", "Vibrato", nullptr},
     {"VibSpeed", "Vib Speed", nullptr},
     {"Calib", "Calibrate", nullptr},
+    // The column of the controls only the LV2 and CLAP editor shows.
+    {"VibKeep", "Keep Vibrato", "MODE"},
+    {"Transp", "Transpose", "VOICE"},
+    {"FormShft", "Formant Shift", nullptr},
+    {"Mix", "Mix", "OUTPUT"},
 };
 
 const DialLabel* dialLabel(const std::string& parameter)
@@ -59,16 +64,31 @@ const DialLabel* dialLabel(const std::string& parameter)
     return nullptr;
 }
 
-// The words beside the MIDI-mode choices, by radio position, and a hint
-// where the allowed notes then come from.
-const char* radioCaption(int position)
+// The words beside the choices of a radio group or a switch, by position
+// (a switch has one, beside its marker), a hint at the panel's right edge
+// where the row has room for one, and a caption above the group.
+struct ChoiceLabels
 {
-    return position == 0 ? "Note buttons" : "MIDI notes";
-}
+    const char* parameter;
+    const char* words[2];
+    const char* hints[2];
+    const char* title;
+};
 
-const char* radioHint(int position)
+const ChoiceLabels kChoiceLabels[] = {
+    {"MidiMode",
+     {"Note buttons", "MIDI notes"},
+     {"the notes switched on", "the notes held on MIDI"},
+     nullptr},
+    {"Detection", {"Classic", "Precise"}, {nullptr, nullptr}, "Detection"},
+    {"Formant", {"Keep formants", nullptr}, {nullptr, nullptr}, nullptr},
+};
+
+const ChoiceLabels* choiceLabels(const std::string& parameter)
 {
-    return position == 0 ? "the notes switched on" : "the notes held on MIDI";
+    for (const ChoiceLabels& c : kChoiceLabels)
+        if (strcasecmp(c.parameter, parameter.c_str()) == 0) return &c;
+    return nullptr;
 }
 
 const char* const kPageNames[] = {"", "Main", "About"};
@@ -237,14 +257,88 @@ void noteColumn(ArtPainter& p, const std::vector<Placement>& buttons, const Box*
     }
 }
 
-// Dials, their captions and value fields, grouped into the skin's rows, each
-// row on its own panel with a heading. Radio buttons that stand between two
-// rows join the lower row's panel.
-void dialSections(ArtPainter& p, const SkinLayout& skin)
+// A radio button's or a switch's marker face: a light disc under the marker
+// box (mx, my, mw, mh), and the words beside it.
+void choiceFace(ArtPainter& p, double mx, double my, double mw, double mh, const char* words,
+                const char* hint, double hintRight)
 {
-    std::vector<Placement> dials = skin.find("KPotDot", 1);
-    const std::vector<Placement> values = skin.find("KValue", 1);
-    const std::vector<Placement> radios = skin.find("KHlRadio", 1);
+    const double cx = mx + mw * 0.5, cy = my + mh * 0.5;
+    const double radius = std::max(mw, mh) * 0.5 + 3;
+    cairo_t* cr = p.context();
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy + 0.8, radius + 0.8, 0, 2 * std::numbers::pi);
+    p.setColour(rgb(255, 255, 255, 0.07));
+    cairo_fill(cr);
+    cairo_pattern_t* face = cairo_pattern_create_linear(0, cy - radius, 0, cy + radius);
+    cairo_pattern_add_color_stop_rgb(face, 0, 0.70, 0.73, 0.77);
+    cairo_pattern_add_color_stop_rgb(face, 1, 0.90, 0.92, 0.94);
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
+    cairo_set_source(cr, face);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(face);
+    p.setColour(rgb(12, 14, 18));
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    if (words) p.text(words, mx + mw + 10, cy, Align::Left, TextStyle{12, Palette::text, false, 0});
+    if (hint) p.text(hint, hintRight, cy, Align::Right, TextStyle{10, Palette::textDim, false, 0});
+}
+
+// The radio buttons and switches of a row, with the caption of a group
+// that has one.
+void choiceFaces(ArtPainter& p, const std::vector<Placement>& radios,
+                 const std::vector<Placement>& switches, double hintRight)
+{
+    const ChoiceLabels* titled = nullptr;
+    double titleLeft = 1e9, titleRight = 0, titleTop = 1e9;
+    for (const Placement& r : radios)
+    {
+        if (r.args.size() < 7) continue;
+        const ChoiceLabels* labels = choiceLabels(r.args[0]);
+        const int position = std::atoi(r.args[1].c_str());
+        const bool known = labels && position >= 0 && position < 2;
+        choiceFace(p, r.box.x + std::atoi(r.args[3].c_str()),
+                   r.box.y + std::atoi(r.args[4].c_str()), std::atoi(r.args[5].c_str()),
+                   std::atoi(r.args[6].c_str()), known ? labels->words[position] : nullptr,
+                   known ? labels->hints[position] : nullptr, hintRight);
+        if (known && labels->title)
+        {
+            titled = labels;
+            titleLeft = std::min<double>(titleLeft, r.box.x);
+            titleRight = std::max<double>(titleRight, r.box.right());
+            titleTop = std::min<double>(titleTop, r.box.y);
+        }
+    }
+    if (titled)
+        p.text(titled->title, (titleLeft + titleRight) * 0.5, titleTop - 9, Align::Centre,
+               kDialCaption);
+    for (const Placement& s : switches)
+    {
+        if (s.args.size() < 5) continue;
+        const ChoiceLabels* labels = choiceLabels(s.args[0]);
+        choiceFace(p, s.box.x + std::atoi(s.args[1].c_str()),
+                   s.box.y + std::atoi(s.args[2].c_str()), std::atoi(s.args[3].c_str()),
+                   std::atoi(s.args[4].c_str()), labels ? labels->words[0] : nullptr,
+                   labels ? labels->hints[0] : nullptr, hintRight);
+    }
+}
+
+// The placements of one column of panels.
+struct Column
+{
+    std::vector<Placement> dials, values, radios, switches;
+};
+
+// Dials, their captions and value fields, grouped into the skin's rows, each
+// row on its own panel with a heading. Radio buttons and switches that stand
+// between two rows join the lower row's panel, and those beside a row's
+// dials join that row's.
+void dialColumn(ArtPainter& p, const SkinLayout& skin, Column column)
+{
+    std::vector<Placement>& dials = column.dials;
+    const std::vector<Placement>& values = column.values;
+    const std::vector<Placement>& radios = column.radios;
+    const std::vector<Placement>& switches = column.switches;
     if (dials.empty()) return;
     std::stable_sort(dials.begin(), dials.end(),
                      [](const Placement& a, const Placement& b) { return a.box.y < b.box.y; });
@@ -257,14 +351,12 @@ void dialSections(ArtPainter& p, const SkinLayout& skin)
         rows.back().push_back(d);
     }
 
-    // One common left and right edge for all panels.
+    // One common left and right edge for the column's panels.
     int left = 10000, right = 0;
-    for (const Placement& c : dials)
-        left = std::min(left, c.box.x), right = std::max(right, c.box.right());
-    for (const Placement& c : values)
-        left = std::min(left, c.box.x), right = std::max(right, c.box.right());
-    for (const Placement& c : radios)
-        left = std::min(left, c.box.x), right = std::max(right, c.box.right());
+    const std::vector<Placement>* lists[] = {&dials, &values, &radios, &switches};
+    for (const std::vector<Placement>* list : lists)
+        for (const Placement& c : *list)
+            left = std::min(left, c.box.x), right = std::max(right, c.box.right());
     const double panelLeft = left - 12;
     const double panelRight = std::min(right + 7, skin.width() - 3);
 
@@ -274,12 +366,21 @@ void dialSections(ArtPainter& p, const SkinLayout& skin)
         const int dialTop = row[0].box.y;
         int contentTop = dialTop - 16;
         int contentBottom = row[0].box.bottom();
-        for (const Placement& r : radios)
-            if (r.box.y >= previousBottom && r.box.bottom() <= dialTop)
-                contentTop = std::min(contentTop, r.box.y);
         for (const Placement& v : values)
             if (v.box.y >= row[0].box.bottom() && v.box.y < row[0].box.bottom() + 25)
                 contentBottom = std::max(contentBottom, v.box.bottom());
+        // The radio buttons and switches of this row: above its dials, down
+        // from the last row, or beside them.
+        std::vector<Placement> rowRadios, rowSwitches;
+        for (const Placement& r : radios)
+            if (r.box.y >= previousBottom && r.box.bottom() <= contentBottom)
+                rowRadios.push_back(r);
+        for (const Placement& s : switches)
+            if (s.box.y >= previousBottom && s.box.bottom() <= contentBottom)
+                rowSwitches.push_back(s);
+        for (const std::vector<Placement>* list : {&rowRadios, &rowSwitches})
+            for (const Placement& r : *list)
+                contentTop = std::min(contentTop, r.box.y);
 
         const double top = contentTop - 16;
         const double bottom = contentBottom + 4;
@@ -288,37 +389,7 @@ void dialSections(ArtPainter& p, const SkinLayout& skin)
         if (first && first->section)
             sectionHeading(p, first->section, panelLeft + 10, top + 8.5, panelRight - 10);
 
-        for (const Placement& r : radios)
-        {
-            if (r.box.y < previousBottom || r.box.bottom() > dialTop || r.args.size() < 7) continue;
-            const int position = std::atoi(r.args[1].c_str());
-            const double mx = r.box.x + std::atoi(r.args[3].c_str());
-            const double my = r.box.y + std::atoi(r.args[4].c_str());
-            const double mw = std::atoi(r.args[5].c_str());
-            const double mh = std::atoi(r.args[6].c_str());
-            const double cx = mx + mw * 0.5, cy = my + mh * 0.5;
-            const double radius = std::max(mw, mh) * 0.5 + 3;
-            cairo_t* cr = p.context();
-            cairo_new_path(cr);
-            cairo_arc(cr, cx, cy + 0.8, radius + 0.8, 0, 2 * std::numbers::pi);
-            p.setColour(rgb(255, 255, 255, 0.07));
-            cairo_fill(cr);
-            cairo_pattern_t* face = cairo_pattern_create_linear(0, cy - radius, 0, cy + radius);
-            cairo_pattern_add_color_stop_rgb(face, 0, 0.70, 0.73, 0.77);
-            cairo_pattern_add_color_stop_rgb(face, 1, 0.90, 0.92, 0.94);
-            cairo_new_path(cr);
-            cairo_arc(cr, cx, cy, radius, 0, 2 * std::numbers::pi);
-            cairo_set_source(cr, face);
-            cairo_fill_preserve(cr);
-            cairo_pattern_destroy(face);
-            p.setColour(rgb(12, 14, 18));
-            cairo_set_line_width(cr, 1.0);
-            cairo_stroke(cr);
-            p.text(radioCaption(position), mx + mw + 10, cy, Align::Left,
-                   TextStyle{12, Palette::text, false, 0});
-            p.text(radioHint(position), panelRight - 10, cy, Align::Right,
-                   TextStyle{10, Palette::textDim, false, 0});
-        }
+        choiceFaces(p, rowRadios, rowSwitches, panelRight - 10);
 
         for (const Placement& d : row)
         {
@@ -333,6 +404,44 @@ void dialSections(ArtPainter& p, const SkinLayout& skin)
             if (v.box.y >= row[0].box.bottom() && v.box.y < row[0].box.bottom() + 25)
                 p.well(v.box.x, v.box.y, v.box.w, v.box.h, 3);
         previousBottom = contentBottom;
+    }
+}
+
+// The dial panels in columns: placements whose spans across the page meet
+// (within a few pixels) share a column.
+void dialSections(ArtPainter& p, const SkinLayout& skin)
+{
+    Column all;
+    all.dials = skin.find("KPotDot", 1);
+    all.values = skin.find("KValue", 1);
+    all.radios = skin.find("KHlRadio", 1);
+    all.switches = skin.find("KHlSwitch", 1);
+    std::vector<std::pair<int, int>> spans;
+    for (const std::vector<Placement>* list : {&all.dials, &all.values, &all.radios, &all.switches})
+        for (const Placement& c : *list)
+            spans.emplace_back(c.box.x, c.box.right());
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> columns;
+    for (const auto& s : spans)
+    {
+        if (columns.empty() || s.first > columns.back().second + 12)
+            columns.push_back(s);
+        else
+            columns.back().second = std::max(columns.back().second, s.second);
+    }
+    for (const auto& span : columns)
+    {
+        Column column;
+        auto take = [&](const std::vector<Placement>& from, std::vector<Placement>& to)
+        {
+            for (const Placement& c : from)
+                if (c.box.x >= span.first && c.box.x <= span.second) to.push_back(c);
+        };
+        take(all.dials, column.dials);
+        take(all.values, column.values);
+        take(all.radios, column.radios);
+        take(all.switches, column.switches);
+        dialColumn(p, skin, column);
     }
 }
 

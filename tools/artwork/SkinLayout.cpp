@@ -63,6 +63,17 @@ bool SkinLayout::load(const char* path)
             mHeight = std::atoi(t[2].c_str());
             continue;
         }
+        if (same(t[0], "AddResource") && t.size() >= 4 && same(t[2], "PngResource"))
+        {
+            mImages.emplace_back(t[1], t[3]);
+            continue;
+        }
+        if (same(t[0], "BackgroundMap") && t.size() >= 2)
+        {
+            for (const auto& image : mImages)
+                if (image.first == t[1]) mBackgroundFile = image.second;
+            continue;
+        }
         size_t first = 0;
         if (same(t[0], "AddControl"))
             first = 1;

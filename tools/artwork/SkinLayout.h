@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ZindraArt
@@ -27,7 +28,7 @@ struct Placement
 class SkinLayout
 {
 public:
-    // Reads the "AddControl" and "AddNameCtl" lines of a skin text with the
+    // Reads the "Init", "AddControl", "AddNameCtl" and background lines of a skin text with the
     // skin's own token rules (a '#' ends the line, quotes group words).
     bool load(const char* path);
 
@@ -35,11 +36,16 @@ public:
     // (page 0 matches only controls placed on every page).
     std::vector<Placement> find(const char* type, int page) const;
 
+    // The file of the image the "BackgroundMap" line names ("Zindra.png"),
+    // empty when there is none.
+    const std::string& backgroundFile() const { return mBackgroundFile; }
     int width() const { return mWidth; }
     int height() const { return mHeight; }
 
 private:
     std::vector<Placement> mControls;
+    std::vector<std::pair<std::string, std::string>> mImages; // resource name, file
+    std::string mBackgroundFile;
     int mWidth = 0;
     int mHeight = 0;
 };

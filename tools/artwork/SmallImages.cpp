@@ -69,4 +69,11 @@ void drawValueField(ArtPainter& p)
     p.well(0, 0, 60, 15, 3);
 }
 
+void drawVeil(ArtPainter& p, int width, int height)
+{
+    p.roundRectPath(0, 0, width, height, 4);
+    p.setColour(rgb(55, 61, 71, 0.78));
+    cairo_fill(p.context());
+}
+
 } // namespace ZindraArt

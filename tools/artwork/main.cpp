@@ -1,17 +1,18 @@
 // zindra_artwork: draws the PNG images the plug-in embeds.
 //
-//   zindra_artwork SKIN.txt FONT.ttf OUTDIR
+//   zindra_artwork SKIN.txt FONT.ttf OUTDIR [SKIN.txt ...]
 //
-// The skin text gives the positions of the controls the main background
-// must frame; the font is the one the editor embeds, so the artwork's text
-// matches the editor's own. The images are written into OUTDIR under their
-// resource names. They are committed with the sources; the build does not
-// run this program (the "zindra_artwork_regenerate" target does, on demand).
+// Each skin text gives the positions of the controls its main background
+// must frame, and the name of that background ("BackgroundMap"); the font is the one the editor
+// embeds, so the artwork's text matches the editor's own. The images are written into OUTDIR under
+// their resource names. They are committed with the sources; the build does not run this program
+// (the "zindra_artwork_regenerate" target does, on demand).
 #include "tools/artwork/Artwork.h"
 
 #include <cairo.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,17 +48,23 @@ bool writeImage(const std::string& directory, const char* name, int width, int h
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc < 4)
     {
-        std::fprintf(stderr, "usage: zindra_artwork SKIN.txt FONT.ttf OUTDIR\n");
+        std::fprintf(stderr, "usage: zindra_artwork SKIN.txt FONT.ttf OUTDIR [SKIN.txt ...]\n");
         return 2;
     }
-    ZindraArt::SkinLayout skin;
-    if (!skin.load(argv[1]))
+    std::vector<ZindraArt::SkinLayout> skins;
+    for (int i = 1; i < argc; i = (i == 1 ? 4 : i + 1))
     {
-        std::fprintf(stderr, "zindra_artwork: cannot read a skin with an Init line from %s\n",
-                     argv[1]);
-        return 1;
+        skins.emplace_back();
+        if (!skins.back().load(argv[i]) || skins.back().backgroundFile().empty())
+        {
+            std::fprintf(stderr,
+                         "zindra_artwork: cannot read a skin with an Init line and a background "
+                         "from %s\n",
+                         argv[i]);
+            return 1;
+        }
     }
     ZindraArt::Fonts fonts;
     if (!fonts.load(argv[2]))
@@ -68,8 +75,13 @@ int main(int argc, char** argv)
     const std::string out = argv[3];
 
     bool ok = true;
-    ok &= writeImage(out, "Zindra.png", skin.width() * 2, skin.height(), fonts,
-                     [&](ArtPainter& p) { ZindraArt::drawBackground(p, skin); });
+    for (const ZindraArt::SkinLayout& skin : skins)
+        ok &= writeImage(out, skin.backgroundFile().c_str(), skin.width() * 2, skin.height(), fonts,
+                         [&](ArtPainter& p) { ZindraArt::drawBackground(p, skin); });
+    ok &= writeImage(out, "ZindraOffDial.png", 64, 78, fonts,
+                     [](ArtPainter& p) { ZindraArt::drawVeil(p, 64, 78); });
+    ok &= writeImage(out, "ZindraOffSwitch.png", 150, 21, fonts,
+                     [](ArtPainter& p) { ZindraArt::drawVeil(p, 150, 21); });
     ok &= writeImage(out, "ZindraSelScale.png", 140, 70, fonts, ZindraArt::drawSelectScale);
     ok &= writeImage(out, "Dial050.png", 100, 50, fonts, ZindraArt::drawDial050);
     ok &= writeImage(out, "Donate80x30.png", 80, 30, fonts, ZindraArt::drawDonate);
