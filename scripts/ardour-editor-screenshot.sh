@@ -244,9 +244,10 @@ wait_window "^Voice: $STRIP_NAME"
 EDITOR=$WINDOW
 sleep 2
 
-# Zindra's view: the 550 x 425 window inside Ardour's plug-in window; editor
-# pixels become screen pixels by its absolute origin.
-VIEW=$(xwininfo -tree -id "$EDITOR" | awk '/550x425\+/ { print $1; exit }')
+# Zindra's view: the editor's window inside Ardour's plug-in window (550 x
+# 425 for the VST module, 710 x 425 for LV2); editor pixels become screen
+# pixels by its absolute origin.
+VIEW=$(xwininfo -tree -id "$EDITOR" | awk '/ (550|710)x425\+/ { print $1; exit }')
 [[ -n "$VIEW" ]] || { echo "Zindra's editor has no window of its own" >&2; exit 1; }
 OX=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left X/ { print $NF }')
 OY=$(xwininfo -id "$VIEW" | awk '/Absolute upper-left Y/ { print $NF }')
