@@ -12,15 +12,12 @@
 //                      open beside it (the menu only checks its marks).
 //   MenuPointerMove    the pass after the pointer moved to another entry of
 //                      the open menu: the menu repaints whole.
-//   FullEditorOpen     the LV2 and CLAP editor built and opened headless
-//                      through the editor host, its first frame drawn, and
-//                      closed again: what a host waits for when it shows it.
-//   FullEditorGraphColumnFrame  that editor's pass after one new column of
-//                      the audio engine's graph (a Precise engine running the
-//                      phrase outside the timing).
+//   FullEditorGraphColumnFrame  the LV2 and CLAP editor's pass after one
+//                      new column of the audio engine's graph (a Precise
+//                      engine running the phrase outside the timing).
 //
-// Goals: a graph frame under 1 ms, a full repaint under 5 ms, the LV2 and
-// CLAP editor open in under 20 ms.
+// Goals: a graph frame under 1 ms (both editors), a full repaint under 5 ms.
+// The editors' opening times are in startup_bench.
 
 #include "editor/KEditorWindow.h"
 #include "editorhost/ZindraEditorHost.h"
@@ -191,23 +188,6 @@ struct NoSink final : ZindraEditorHost::Sink
     void sendValue(int, double) override {}
     void endGesture(int) override {}
 };
-
-void FullEditorOpen(benchmark::State& state)
-{
-    NoSink sink;
-    CorrectionEngine engine;
-    engine.setSampleRate(kRate);
-    for (auto _ : state)
-    {
-        auto host = ZindraEditorHost::create(ZindraFormat::kClap, sink, &engine);
-        if (host == nullptr || !host->openHeadless() || !host->editor().getWindow()->drawFrame())
-        {
-            state.SkipWithError("the LV2 and CLAP editor did not open");
-            return;
-        }
-    }
-}
-BENCHMARK(FullEditorOpen)->Unit(benchmark::kMillisecond);
 
 void FullEditorGraphColumnFrame(benchmark::State& state)
 {

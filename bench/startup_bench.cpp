@@ -12,10 +12,15 @@
 //   the X11 view, up to the first frame on screen; skipped without a display.
 // - EditorImageDecode: decoding the embedded PNG files once, the part of an
 //   opening that depends on the artwork.
-// The goal for opening the editor is under 20 ms.
+// - FullEditorOpenHeadless, FullEditorOpenX11: the same two openings of the
+//   LV2 and CLAP editor (the editor host over the CLAP controls, showing an
+//   engine), its window in the X case an X11 child of a host window.
+// The goal for opening either editor is under 20 ms.
 
 #include "editor/KEditorWindow.h"
 #include "editor/KPngDecoder.h"
+#include "editorhost/ZindraEditorHost.h"
+#include "engine/CorrectionEngine.h"
 #include "plugin/Zindra.h"
 #include "skin/KEditor.h"
 #include "vst/VstRecords.h"
@@ -269,9 +274,90 @@ void EditorImageDecode(benchmark::State& state)
 
 } // namespace
 
+// The LV2 and CLAP editor over an engine at 44.1 kHz; its edits go nowhere.
+class FullEditor final : ZindraEditorHost::Sink
+{
+public:
+    FullEditor()
+    {
+        mEngine.setSampleRate(44100.0);
+        mHost = ZindraEditorHost::create(ZindraFormat::kClap, *this, &mEngine);
+    }
+    ZindraEditorHost* host() const { return mHost.get(); }
+
+private:
+    void beginGesture(int) override {}
+    void sendValue(int, double) override {}
+    void endGesture(int) override {}
+
+    CorrectionEngine mEngine;
+    std::unique_ptr<ZindraEditorHost> mHost;
+};
+
+void FullEditorOpenHeadless(benchmark::State& state)
+{
+    FullEditor editor;
+    if (editor.host() == nullptr)
+    {
+        state.SkipWithError("the LV2 and CLAP editor was not built");
+        return;
+    }
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        editor.host()->openHeadless();
+        editor.host()->idle();
+        const Clock::time_point t1 = Clock::now();
+        state.SetIterationTime(secondsBetween(t0, t1));
+        editor.host()->close();
+    }
+}
+
+void FullEditorOpenX11(benchmark::State& state)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+    {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    {
+        FullEditor editor;
+        for (auto _ : state)
+        {
+            if (editor.host() == nullptr)
+            {
+                state.SkipWithError("the LV2 and CLAP editor was not built");
+                break;
+            }
+            Window parent =
+                XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0,
+                                    editor.host()->width(), editor.host()->height(), 0, 0, 0);
+            XMapWindow(display, parent);
+            XSync(display, False);
+            const Clock::time_point t0 = Clock::now();
+            const bool opened = editor.host()->open(parent);
+            editor.host()->idle();
+            const Clock::time_point t1 = Clock::now();
+            state.SetIterationTime(secondsBetween(t0, t1));
+            editor.host()->close();
+            XDestroyWindow(display, parent);
+            XSync(display, False);
+            if (!opened)
+            {
+                state.SkipWithError("the editor refused the window");
+                break;
+            }
+        }
+    }
+    XCloseDisplay(display);
+}
+
 BENCHMARK(ModuleLoadToFirstBlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(EditorOpenHeadless)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorOpenX11)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorImageDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullEditorOpenHeadless)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FullEditorOpenX11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
