@@ -181,17 +181,9 @@ void MenuPointerMove(benchmark::State& state)
 }
 BENCHMARK(MenuPointerMove)->Unit(benchmark::kMicrosecond);
 
-// The format's side of the LV2 and CLAP editor: it takes the edits and drops them.
-struct NoSink final : ZindraEditorHost::Sink
-{
-    void beginGesture(int) override {}
-    void sendValue(int, double) override {}
-    void endGesture(int) override {}
-};
-
 void FullEditorGraphColumnFrame(benchmark::State& state)
 {
-    NoSink sink;
+    ZindraEditorHost::NoEdits sink;
     CorrectionEngine engine;
     engine.setSampleRate(kRate);
     EngineSettings settings;

@@ -275,21 +275,18 @@ void EditorImageDecode(benchmark::State& state)
 } // namespace
 
 // The LV2 and CLAP editor over an engine at 44.1 kHz; its edits go nowhere.
-class FullEditor final : ZindraEditorHost::Sink
+class FullEditor
 {
 public:
     FullEditor()
     {
         mEngine.setSampleRate(44100.0);
-        mHost = ZindraEditorHost::create(ZindraFormat::kClap, *this, &mEngine);
+        mHost = ZindraEditorHost::create(ZindraFormat::kClap, mSink, &mEngine);
     }
     ZindraEditorHost* host() const { return mHost.get(); }
 
 private:
-    void beginGesture(int) override {}
-    void sendValue(int, double) override {}
-    void endGesture(int) override {}
-
+    ZindraEditorHost::NoEdits mSink;
     CorrectionEngine mEngine;
     std::unique_ptr<ZindraEditorHost> mHost;
 };

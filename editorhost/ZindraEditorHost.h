@@ -21,6 +21,15 @@
 //
 // Without a window (openHeadless) the editor draws into its offscreen image
 // as it does on screen: tests, benchmarks and `zindra snapshot` use that.
+// To draw the CLAP plug-in's editor without any window:
+//     ZindraEditorHost::NoEdits sink;
+//     auto editor = ZindraEditorHost::create(ZindraFormat::kClap, sink, &plugin.engine());
+//     for (int c = 0; c < ZindraControl::kNumControls; ++c)
+//         editor->hostValue(c, plugin.value(Clap::Id(c)));
+//     editor->openHeadless();   // before the audio, so that the graph records
+//     ... process ...
+//     editor->editor().getSkin()->setPage(page);
+//     editor->writePng(path);
 //
 // Threads: GUI thread only (the host's main or UI thread).
 
@@ -50,6 +59,16 @@ public:
 
     protected:
         ~Sink() = default;
+    };
+
+    // A sink that drops every edit, for an editor that is only drawn
+    // (`zindra snapshot`, benchmarks).
+    class NoEdits final : public Sink
+    {
+    public:
+        void beginGesture(int) override {}
+        void sendValue(int, double) override {}
+        void endGesture(int) override {}
     };
 
     // The editor of the controls `format` (ZindraFormat::kLv2 or kClap)
