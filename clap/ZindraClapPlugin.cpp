@@ -298,8 +298,9 @@ ZindraClapPlugin::ZindraClapPlugin(const Host* host, int channels,
     mEngineValues = defaults;
     // The latency at a common rate until the host activates the plug-in.
     mCore.setSampleRate(44100.0);
-    mLatency.store(mCore.latency(), std::memory_order_relaxed);
-    mAnnouncedLatency = mCore.latency();
+    mRunningDetection = detectionOf(defaults);
+    mLatency.store(mCore.latency(mRunningDetection), std::memory_order_relaxed);
+    mAnnouncedLatency = mLatency.load(std::memory_order_relaxed);
 }
 
 ZindraClapPlugin::~ZindraClapPlugin()
@@ -354,8 +355,9 @@ bool ZindraClapPlugin::activate(double sampleRate, uint32_t minFrames, uint32_t 
     }
     orderPartners(mParameters.table(), mEngineValues, ZindraWritten());
     mSettingsDue = true;
+    mRestartRequested = false;
     postSettingsIfDue();
-    const int32_t latency = mCore.latency();
+    const int32_t latency = mCore.latency(mRunningDetection);
     mLatency.store(latency, std::memory_order_relaxed);
     const bool latencyChanged = latency != mAnnouncedLatency;
     mAnnouncedLatency = latency;
@@ -441,9 +443,29 @@ void ZindraClapPlugin::adoptMainChanges()
 
 void ZindraClapPlugin::postSettingsIfDue()
 {
+    if (!mSettingsDue) return;
+    EngineSettings settings = settingsFromValues(mEngineValues);
+    // The latency may change only while the plug-in is inactive. A new
+    // detection with another latency (Live against the others) waits for
+    // the restart the host is asked for, and the engine goes on with the
+    // detection it runs; activate() then takes the new one and announces
+    // its latency.
+    if (mActive.load(std::memory_order_acquire) &&
+        mCore.latency(settings.detection) != mLatency.load(std::memory_order_relaxed))
+    {
+        settings.detection = mRunningDetection;
+        if (!mRestartRequested && mHost != nullptr && mHost->request_restart != nullptr)
+        {
+            mRestartRequested = true;
+            mHost->request_restart(mHost);
+        }
+    }
     // Only the side that processes posts, so a post never meets another.
-    if (mSettingsDue && mCore.engine().postSettings(settingsFromValues(mEngineValues)))
+    if (mCore.engine().postSettings(settings))
+    {
         mSettingsDue = false;
+        mRunningDetection = settings.detection;
+    }
 }
 
 void ZindraClapPlugin::takeEvent(const EventHeader* event)

@@ -205,6 +205,10 @@ private:
     std::array<double, ZindraControl::kCapacity> mModulation{};
     ZindraValues mEngineValues{};
     bool mSettingsDue = true;
+    // The detection the engine was last given, and whether a restart was
+    // asked for to change it (see postSettingsIfDue()).
+    DetectionMode mRunningDetection = DetectionMode::Precise;
+    bool mRestartRequested = false;
 
     std::atomic<bool> mActive{false};
     std::atomic<bool> mProcessing{false};

@@ -99,6 +99,14 @@ double valueOfNormalised(int index, const KEffectParameter& parameter, double no
     return valueOfNormalised(kZindraParams[index], parameter, normalised);
 }
 
+DetectionMode detectionOf(const ZindraValues& values)
+{
+    const double detection = values[ZindraControl::kDetection];
+    return detection >= 1.5   ? DetectionMode::Live
+           : detection >= 0.5 ? DetectionMode::Precise
+                              : DetectionMode::Classic;
+}
+
 EngineSettings settingsFromValues(const ZindraValues& v)
 {
     EngineSettings s;
@@ -117,8 +125,7 @@ EngineSettings settingsFromValues(const ZindraValues& v)
     s.calibration = v[kCalib];
     for (int k = 0; k < CorrectionEngine::kPitchClasses; ++k)
         s.noteEnabled[size_t(k)] = v[size_t(kNote00 + k)] >= 0.5;
-    s.detection =
-        v[ZindraControl::kDetection] >= 0.5 ? DetectionMode::Precise : DetectionMode::Classic;
+    s.detection = detectionOf(v);
     return s;
 }
 

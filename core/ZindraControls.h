@@ -78,6 +78,8 @@ double valueOfNormalised(int index, const KEffectParameter& parameter, double no
 // The engine's settings for a set of values (already through one of the rules
 // above).
 EngineSettings settingsFromValues(const ZindraValues& values);
+// The detection a set of values selects (what settingsFromValues() gives).
+DetectionMode detectionOf(const ZindraValues& values);
 
 // ---- The partner rule -------------------------------------------------------------
 //

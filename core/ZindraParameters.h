@@ -58,7 +58,8 @@ namespace ZindraControl
 enum Index : int
 {
     // The tracker's detection mode: 0 Classic (the VST module's sound), 1
-    // Precise. New instances start on Precise; a saved Classic stays Classic.
+    // Precise, 2 Live (2 ms latency). New instances start on Precise; a
+    // saved Classic stays Classic.
     kDetection = ZindraParam::kNumParams,
     kVibKeep,  // how much of the singer's vibrato passes, %
     kTransp,   // transposition of the corrected voice, semitones
@@ -157,7 +158,7 @@ struct ZindraParamInfo
 // A table of controls: kZindraParams, or a test's copy of it.
 using ZindraControlTable = std::span<const ZindraParamInfo>;
 
-inline constexpr const char* kDetectionChoices[] = {"Classic", "Precise"};
+inline constexpr const char* kDetectionChoices[] = {"Classic", "Precise", "Live"};
 
 namespace ZindraTableRows
 {
@@ -198,7 +199,7 @@ inline constexpr ZindraParamInfo kRows[ZindraControl::kNumControls] = {
     {"VibAmt",   "Vibrato",      "cents", kLinear, 0, 200, 100, 0, 0, kModulation, kAll},
     {"VibSpeed", "Vib Speed",    "Hz", kLinear, 0.1, 10, 99, 1, 1, kModulation, kAll},
     {"Calib",    "Calibrate",    "Hz", kLinear, 430, 450, 20, 440, 0, kModulation, kAll},
-    {"Detection", "Detection",   "", kChoice, 0, 1, 1, 1, 0, kDetection, kLv2 | kClap,
+    {"Detection", "Detection",   "", kChoice, 0, 2, 2, 1, 0, kDetection, kLv2 | kClap,
      kDetectionChoices},
     {"VibKeep",  "Keep vibrato", "%", kLinear, 0, 100, 100, 0, 0, kDetection, kNone},
     {"Transp",   "Transpose",    "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kNone},

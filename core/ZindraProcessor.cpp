@@ -89,6 +89,7 @@ void ZindraProcessor::setSampleRate(double fs)
     // The prepared engine's shifter still holds the rate's layout.
     mLatency.store(static_cast<int32_t>(std::trunc(prepared->nominalDelay())),
                    std::memory_order_relaxed);
+    mRate.store(prepared->sampleRate(), std::memory_order_relaxed);
 }
 
 void ZindraProcessor::reset()

@@ -61,6 +61,12 @@ public:
     // The delay every output has, in whole samples (what hosts compensate),
     // for the rate last set. Any thread.
     int32_t latency() const { return mLatency.load(std::memory_order_relaxed); }
+    // The same for one detection (Live's delay line rests closer to the
+    // input than Classic's and Precise's). Any thread.
+    int32_t latency(DetectionMode mode) const
+    {
+        return CorrectionEngine::latencyOf(mode, mRate.load(std::memory_order_relaxed));
+    }
 
     CorrectionEngine& engine() { return mEngine; }
     const CorrectionEngine& engine() const { return mEngine; }
@@ -97,6 +103,7 @@ private:
     // Host threads run their changes one at a time (never the audio thread).
     std::mutex mChanges;
     std::atomic<int32_t> mLatency{0};
+    std::atomic<double> mRate{0};
 };
 
 extern template void ZindraProcessor::process<float>(const float* const*, int, float* const*, int,

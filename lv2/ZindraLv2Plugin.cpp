@@ -120,7 +120,9 @@ void ZindraLv2Plugin::run(uint32_t frames)
     queue.clear();
     readMidiSequence(mMidiPort, mUrids, frames, queue);
 
-    if (mLatencyPort != nullptr) *mLatencyPort = float(mCore.latency());
+    // The host owns Detection, and the engine takes a new one at once: the
+    // latency port follows it in the same block.
+    if (mLatencyPort != nullptr) *mLatencyPort = float(mCore.latency(detectionOf(mValues)));
     if (frames == 0 || frames > uint32_t(INT32_MAX)) return;
     // An unconnected input is silence: the loop's no-input case.
     const bool inputsConnected = mInputs[0] != nullptr && (mChannels < 2 || mInputs[1] != nullptr);

@@ -286,7 +286,7 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
         {"infinity", withDouble(0, std::numeric_limits<double>::infinity())},
         {"beyond the range", withDouble(Id(ZindraParam::kGate), 5.0)},
         {"off the steps", withDouble(Id(ZindraParam::kSpeed), 4.5)},
-        {"Detection 2", withDouble(kDetection, 2.0)},
+        {"Detection 3", withDouble(kDetection, 3.0)},
     };
     bad[3].bytes[0] = 'X';
     bad[4].bytes[4] = 3;
@@ -461,6 +461,56 @@ TEST(ClapPlugin, HostRestartingFromTheLatencyNotice)
         EXPECT_EQ(plugin.process(in, out, 0, kBlock), kProcessContinue);
         p->stop_processing(p);
         p->deactivate(p);
+    }
+}
+
+// Detection moves the latency only with Live, and the latency may change
+// only while the plug-in is inactive: a switch to Live or back asks the host
+// for a restart, the engine keeps its delay until then, and the activation
+// after it runs the new detection and announces its latency. A switch
+// between Classic and Precise needs no restart. An impulse shows the delay
+// the engine delivers.
+TEST(ClapPlugin, LiveWaitsForARestartToChangeTheLatency)
+{
+    ClapTestHost host;
+    ClapInstance plugin(host, kClapMono);
+    ASSERT_TRUE(plugin);
+    const Plugin* p = plugin.plugin();
+    ASSERT_TRUE(plugin.activate(48000.0, 1024));
+    EXPECT_EQ(plugin.latency->get(p), 481u);
+    auto delivered = [&]
+    {
+        std::vector<std::vector<float>> in(1, std::vector<float>(1024)), out = in;
+        in[0][0] = 1;
+        plugin.process(in, out, 0, 1024);
+        return uint32_t(std::max_element(out[0].begin(), out[0].end()) - out[0].begin());
+    };
+    auto in = sine(1, kBlock), out = sine(1, kBlock);
+    const struct
+    {
+        double detection;
+        bool restart;
+        uint32_t latency;
+    } steps[] = {{0, false, 481}, {2, true, 97}, {2, false, 97}, {1, true, 481}};
+    for (const auto& step : steps)
+    {
+        const int restarts = host.restarts;
+        const int notices = host.latencyChanges;
+        EventBuffer events;
+        events.param(0, Kovra::ZindraControl::kDetection, step.detection);
+        ASSERT_EQ(plugin.process(in, out, 0, kBlock, &events), kProcessContinue);
+        EXPECT_EQ(host.restarts - restarts, step.restart ? 1 : 0) << step.detection;
+        if (step.restart)
+        {
+            // Until the restart, the old latency holds, and so does the delay.
+            EXPECT_NE(plugin.latency->get(p), step.latency);
+            EXPECT_EQ(delivered(), plugin.latency->get(p));
+            plugin.deactivate();
+            ASSERT_TRUE(plugin.activate(48000.0, 1024));
+            EXPECT_EQ(host.latencyChanges - notices, 1) << step.detection;
+        }
+        EXPECT_EQ(plugin.latency->get(p), step.latency) << step.detection;
+        EXPECT_EQ(delivered(), step.latency) << step.detection;
     }
 }
 

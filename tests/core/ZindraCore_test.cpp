@@ -54,7 +54,8 @@ TEST(ZindraControls, DisplayValuesLandOnTheStepsOfTheNormalisedPath)
         }
     }
     EXPECT_EQ(set.valueOfDisplay(ZindraControl::kDetection, 0.2), 0);
-    EXPECT_EQ(set.valueOfDisplay(ZindraControl::kDetection, 7), 1);
+    EXPECT_EQ(set.valueOfDisplay(ZindraControl::kDetection, 1.6), 2);
+    EXPECT_EQ(set.valueOfDisplay(ZindraControl::kDetection, 7), 2);
     EXPECT_EQ(set.valueOfDisplay(ZindraControl::kDetection, std::nan("")), 1);
     EXPECT_EQ(set.valueOfDisplay(99, 1), 0);
 }

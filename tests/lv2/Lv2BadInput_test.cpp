@@ -127,14 +127,14 @@ TEST(Lv2BadHost, ControlValuesOutsideTheirRangesReachTheEngineInside)
             EXPECT_GE(v[size_t(i)], kZindraParams[i].mMin) << i << " " << value;
             EXPECT_LE(v[size_t(i)], kZindraParams[i].mMax) << i << " " << value;
         }
-        EXPECT_TRUE(v[kDetectionPort] == 0 || v[kDetectionPort] == 1);
+        EXPECT_TRUE(v[kDetectionPort] == 0 || v[kDetectionPort] == 1 || v[kDetectionPort] == 2);
         EXPECT_LE(v[ZindraParam::kMinFreq], v[ZindraParam::kMaxFreq]);
     }
     delete plugin;
 }
 
 // Detection: a new instance runs Precise, the port switches it, and whatever
-// the host writes lands on one of the two modes.
+// the host writes lands on one of the three modes.
 TEST(Lv2Detection, ThePortSetsTheEnginesMode)
 {
     Map map;
@@ -151,13 +151,19 @@ TEST(Lv2Detection, ThePortSetsTheEnginesMode)
         DetectionMode mode;
     } cases[] = {{0, DetectionMode::Classic},    {1, DetectionMode::Precise},
                  {0.4f, DetectionMode::Classic}, {0.6f, DetectionMode::Precise},
-                 {-3, DetectionMode::Classic},   {9, DetectionMode::Precise}};
+                 {-3, DetectionMode::Classic},   {2, DetectionMode::Live},
+                 {1.6f, DetectionMode::Live},    {9, DetectionMode::Live}};
+    float latency = 0;
+    plugin->connect(kLatencyPort, &latency);
     for (const auto& c : cases)
     {
         detection = c.written;
         plugin->run(16);
         EXPECT_EQ(settingsFromValues(plugin->engineValues()).detection, c.mode) << c.written;
+        // The latency port follows the detection in the same block.
+        EXPECT_EQ(latency, float(CorrectionEngine::latencyOf(c.mode, 44100))) << c.written;
     }
+    EXPECT_EQ(CorrectionEngine::latencyOf(DetectionMode::Live, 44100), 89);
     delete plugin;
 }
 

@@ -151,8 +151,8 @@ TEST(Lv2Metadata, PortsFollowTheParameterTable)
                          lilv_node_as_float(lilv_scale_point_get_value(p)));
         }
         lilv_scale_points_free(points);
-        EXPECT_EQ(seen,
-                  (std::set<std::pair<std::string, float>>{{"Classic", 0.f}, {"Precise", 1.f}}));
+        EXPECT_EQ(seen, (std::set<std::pair<std::string, float>>{
+                            {"Classic", 0.f}, {"Precise", 1.f}, {"Live", 2.f}}));
         LilvNode *def, *min, *max;
         lilv_port_get_range(plugin, detection, &def, &min, &max);
         EXPECT_EQ(lilv_node_as_float(def), 1.0f); // new instances: Precise
