@@ -176,7 +176,7 @@ const BadArguments kBad[] = {
     {"SnapshotEmptyInput", {"snapshot", "a.png", "--input="}, "option --input needs a file name"},
     {"SnapshotWithMidi", {"snapshot", "a.png", "--midi", "x.mid"}, "applies only to process"},
     {"InstallWithBlock", {"install", "--block", "64"}, "applies only to process and snapshot"},
-    {"BadDetection", {"process", "a.wav", "b.wav", "--detection", "fast"}, "bad detection 'fast' (classic or precise)"},
+    {"BadDetection", {"process", "a.wav", "b.wav", "--detection", "fast"}, "bad detection 'fast' (classic, precise or live)"},
     {"InfoWithDetection", {"info", "--detection", "classic"}, "applies only to process and snapshot"},
     {"InstallWithFormat", {"install", "--format", "vst"}, "applies only to process, info, snapshot and analyze"},
     {"UninstallTwoFolders", {"uninstall", "a", "b"}, "uninstall takes one folder at most: b"},

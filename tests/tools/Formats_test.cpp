@@ -271,7 +271,7 @@ const Refusal kRefusals[] = {
     {"ClapModuleAsVst", {"process", "IN", "OUT:new.wav", "--format", "vst", "--plugin", ZINDRA_CLAP_MODULE}, "is not a VST 2.4 plug-in"},
     {"ModuleMissing", {"process", "IN", "OUT:new.wav", "--plugin", "/nonexistent/Zindra.clap"}, "plug-in /nonexistent/Zindra.clap not found"},
     {"DetectionOnTheVstModule", {"process", "IN", "OUT:new.wav", "--format", "vst", "--detection", "precise"}, "has no Detection control"},
-    {"DetectionChoice", {"process", "IN", "OUT:new.wav", "--set", "Detection=fast"}, "bad value 'fast' for Detection (Classic or Precise)"},
+    {"DetectionChoice", {"process", "IN", "OUT:new.wav", "--set", "Detection=fast"}, "bad value 'fast' for Detection (Classic, Precise or Live)"},
     {"PresetOfTheSparePrograms", {"process", "IN", "OUT:new.wav", "--preset", "7"}, "unknown preset 7 (programs 0 to 4)"},
 };
 // clang-format on

@@ -1,8 +1,10 @@
 #include "tools/zindra/CommandLine.h"
 
+#include "core/ZindraParameters.h"
 #include "engine/SupportedRates.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -83,7 +85,7 @@ const Usage kUsage[] = {
      "                        is converted)\n"
      "      --channel N       take channel N (1 = the first) of an input with more\n"
      "                        channels; the output is mono\n"
-     "      --detection MODE  the tracker: classic (the VST module's) or precise\n"
+     "      --detection MODE  the tracker: classic (the VST module's), precise or live\n"
      "      --compensate      remove the plug-in's latency from the output\n"
      "      --plot OUT.png    draw detected and corrected pitch over time\n"
      "      --type TYPE       the output's type when its name has no known extension\n"
@@ -229,12 +231,23 @@ bool takeOption(const std::string& name, const std::string& value, Options& opti
         options.format = value; // the command says whether it names a format it has
     else if (name == "--detection")
     {
-        if (strcasecmp(value.c_str(), "classic") != 0 && strcasecmp(value.c_str(), "precise") != 0)
+        // The choices are Detection's own names, in any case.
+        const Kovra::ZindraParamInfo& row = Kovra::kZindraParams[Kovra::ZindraControl::kDetection];
+        std::string names, chosen;
+        for (int c = 0; c <= int(row.mMax); ++c)
         {
-            error = "bad detection '" + value + "' (classic or precise)";
+            if (strcasecmp(value.c_str(), row.mChoices[c]) == 0) chosen = row.mChoices[c];
+            std::string lower = row.mChoices[c];
+            for (char& ch : lower)
+                ch = char(std::tolower(static_cast<unsigned char>(ch)));
+            names += (c == 0 ? "" : c == int(row.mMax) ? " or " : ", ") + lower;
+        }
+        if (chosen.empty())
+        {
+            error = "bad detection '" + value + "' (" + names + ")";
             return false;
         }
-        options.detection = strcasecmp(value.c_str(), "classic") == 0 ? "Classic" : "Precise";
+        options.detection = chosen;
     }
     else if (name == "--rate")
     {

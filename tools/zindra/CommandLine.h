@@ -26,15 +26,15 @@ struct Options
     Command command = Command::Help;
     // help: the command whose usage to print; Help = every command's.
     Command helpTopic = Command::Help;
-    std::string input;                                     // process: IN; snapshot: --input
-    std::string output;                                    // process: OUT; snapshot: OUT.png
-    std::string folder;                                    // install, uninstall: DIR, or ""
-    std::string plugin;                                    // --plugin; "" = the default search
-    std::string format;                                    // --format as given; "" = CLAP
-    std::string detection;                                 // --detection: "Classic", "Precise"
-    std::string preset;                                    // --preset, a number or a program name
-    std::string midi;                                      // --midi
-    std::string plot;                                      // --plot
+    std::string input;     // process: IN; snapshot: --input
+    std::string output;    // process: OUT; snapshot: OUT.png
+    std::string folder;    // install, uninstall: DIR, or ""
+    std::string plugin;    // --plugin; "" = the default search
+    std::string format;    // --format as given; "" = CLAP
+    std::string detection; // --detection: "Classic", "Precise", "Live"
+    std::string preset;    // --preset, a number or a program name
+    std::string midi;      // --midi
+    std::string plot;      // --plot
     std::vector<std::pair<std::string, std::string>> sets; // --set ID=VALUE, in order
     int block = 512;                                       // --block
     double rate = 0.0;                                     // --rate; 0 = the input file's rate
