@@ -70,18 +70,18 @@ const DialLabel* dialLabel(const std::string& parameter)
 struct ChoiceLabels
 {
     const char* parameter;
-    const char* words[2];
-    const char* hints[2];
+    const char* words[3];
+    const char* hints[3];
     const char* title;
 };
 
 const ChoiceLabels kChoiceLabels[] = {
     {"MidiMode",
-     {"Note buttons", "MIDI notes"},
-     {"the notes switched on", "the notes held on MIDI"},
+     {"Note buttons", "MIDI notes", nullptr},
+     {"the notes switched on", "the notes held on MIDI", nullptr},
      nullptr},
-    {"Detection", {"Classic", "Precise"}, {nullptr, nullptr}, "Detection"},
-    {"Formant", {"Keep formants", nullptr}, {nullptr, nullptr}, nullptr},
+    {"Detection", {"Classic", "Precise", "Live"}, {nullptr, nullptr, nullptr}, "Detection"},
+    {"Formant", {"Keep formants", nullptr, nullptr}, {nullptr, nullptr, nullptr}, nullptr},
 };
 
 const ChoiceLabels* choiceLabels(const std::string& parameter)
@@ -296,7 +296,7 @@ void choiceFaces(ArtPainter& p, const std::vector<Placement>& radios,
         if (r.args.size() < 7) continue;
         const ChoiceLabels* labels = choiceLabels(r.args[0]);
         const int position = std::atoi(r.args[1].c_str());
-        const bool known = labels && position >= 0 && position < 2;
+        const bool known = labels && position >= 0 && position < 3;
         choiceFace(p, r.box.x + std::atoi(r.args[3].c_str()),
                    r.box.y + std::atoi(r.args[4].c_str()), std::atoi(r.args[5].c_str()),
                    std::atoi(r.args[6].c_str()), known ? labels->words[position] : nullptr,
