@@ -2,24 +2,28 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Zindra's set-up and build driver.
 #
-#   ./build.sh demo    build the plug-in, correct the demo voice, write the result and its pitch plot
+#   ./build.sh demo    build the modules and zindra, correct the demo voice, write the result and its plots
 #   ./build.sh test    build and run every test: the normal build, ASan+UBSan, and the TSan stress tests
-#   ./build.sh deps    only install the Debian packages the project needs
+#   ./build.sh package build the Debian package and the tarball (into build/package)
+#   ./build.sh deps    only install the Debian packages the project needs (both lists)
 #   ./build.sh fuzz [SECONDS]   build the libFuzzer targets and run each for SECONDS (default 60)
 #
-# On a fresh Debian machine the first run installs what is missing (apt-get when
-# run as root; otherwise it prints the one command to run).
+# On a fresh Debian machine each command first installs what it misses (apt-get when run
+# as root; otherwise it prints the one command to run): demo and package the packages of
+# scripts/packages.txt only, test, deps and fuzz those of scripts/packages-test.txt too.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
 
-need_packages() {
-    local missing=()
-    while read -r pkg; do
-        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-    done < scripts/packages.txt
+need_packages() { # LIST...
+    local missing=() list
+    for list in "$@"; do
+        while read -r pkg; do
+            [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+            dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+        done <"$list"
+    done
     if ((${#missing[@]} == 0)); then return 0; fi
     if [[ $(id -u) -eq 0 ]]; then
         echo "Installing: ${missing[*]}"
@@ -31,6 +35,9 @@ need_packages() {
         exit 1
     fi
 }
+
+BUILD_PACKAGES=scripts/packages.txt
+TEST_PACKAGES=scripts/packages-test.txt
 
 configure_build() { # preset
     cmake --preset "$1" >/dev/null
@@ -83,19 +90,22 @@ run_tests() {
     with_display ctest --preset default -j "$JOBS"
     configure_build asan
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        with_display ctest --preset asan -j "$JOBS" -LE "stress|realhost"
+        with_display ctest --preset asan -j "$JOBS" -LE "stress|realhost|package"
     configure_build tsan
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         with_display ctest --preset tsan -j "$JOBS"
 }
 
+# The demo builds only what it runs: the three modules and the zindra command.
 run_demo() {
-    configure_build default
-    if [[ -x scripts/demo.sh ]]; then
-        scripts/demo.sh build/default
-    else
-        echo "The plug-in module and its demo are not built yet."
-    fi
+    configure_build demo
+    scripts/demo.sh build/demo
+}
+
+run_package() {
+    configure_build package
+    (cd build/package && cpack -G "DEB;TGZ")
+    echo "Packages: $(ls build/package/zindra_*.deb build/package/zindra-*.tar.gz | tr '\n' ' ')"
 }
 
 run_fuzz() {
@@ -106,9 +116,10 @@ run_fuzz() {
 
 cmd=${1:-}
 case "$cmd" in
-    deps) need_packages ;;
-    test) need_packages; run_tests ;;
-    demo) need_packages; run_demo ;;
-    fuzz) need_packages; shift; run_fuzz "${1:-60}" ;;
-    *) sed -n '3,11p' "$0"; exit 2 ;;
+    deps) need_packages "$BUILD_PACKAGES" "$TEST_PACKAGES" ;;
+    test) need_packages "$BUILD_PACKAGES" "$TEST_PACKAGES"; run_tests ;;
+    demo) need_packages "$BUILD_PACKAGES"; run_demo ;;
+    package) need_packages "$BUILD_PACKAGES"; run_package ;;
+    fuzz) need_packages "$BUILD_PACKAGES" "$TEST_PACKAGES"; shift; run_fuzz "${1:-60}" ;;
+    *) sed -n '3,13p' "$0"; exit 2 ;;
 esac

@@ -9,7 +9,7 @@
 #
 #   scripts/demo.sh BUILD_DIR [OUT_DIR]
 #
-# BUILD_DIR is a configured and built tree (build.sh demo passes build/default); OUT_DIR
+# BUILD_DIR is a configured and built tree (build.sh demo passes build/demo); OUT_DIR
 # defaults to out/ in the project. Writes OUT_DIR/demo-corrected.wav, OUT_DIR/demo-pitch.png,
 # OUT_DIR/demo-intonation.png and OUT_DIR/demo-intonation.csv.
 set -euo pipefail
