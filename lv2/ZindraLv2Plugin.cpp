@@ -33,6 +33,8 @@ ZindraLv2Plugin::ZindraLv2Plugin(double sampleRate, int channels, const AtomMidi
     : mParameters(table), mUrids(urids), mChannels(channels), mValues(mParameters.defaults())
 {
     mCore.setSampleRate(sampleRate);
+    for (int i = 0; i < mParameters.count(); ++i)
+        if (table[size_t(i)].carriedBy(ZindraFormat::kLv2)) mControlsEnd = i + 1;
 }
 
 void ZindraLv2Plugin::connect(uint32_t port, void* data)
@@ -63,26 +65,30 @@ void ZindraLv2Plugin::activate()
 bool ZindraLv2Plugin::readControls()
 {
     bool changed = false;
+    bool anyWritten = false;
     ZindraWritten written;
-    const int count = mParameters.count();
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < mControlsEnd; ++i)
     {
-        if (mControlPorts[size_t(i)] == nullptr) continue;
-        const float value = *mControlPorts[size_t(i)];
+        const float* port = mControlPorts[size_t(i)];
+        if (port == nullptr) continue;
+        const float value = *port;
         // Bit patterns, so that a NaN written twice counts once.
         if (mSeen[size_t(i)] && std::memcmp(&value, &mWritten[size_t(i)], sizeof value) == 0)
             continue;
         mSeen[size_t(i)] = true;
         mWritten[size_t(i)] = value;
         written[size_t(i)] = true;
+        anyWritten = true;
         const double engineValue = mParameters.valueOfDisplay(i, double(value));
         if (engineValue != mValues[size_t(i)]) changed = true;
         mValues[size_t(i)] = engineValue;
     }
+    // Most blocks: the host wrote nothing new.
+    if (!anyWritten) return false;
     // A pair of partners with one of them written: the engine's values in
     // order, from what the host holds now.
     bool partnerWritten = false;
-    for (int lower = 0; lower < count; ++lower)
+    for (int lower = 0; lower < mControlsEnd; ++lower)
     {
         const int upper = partnerOf(mParameters.table(), lower);
         if (upper < 0 || !mParameters.table()[size_t(lower)].mPartner.mLower) continue;

@@ -76,6 +76,8 @@ private:
 
     // By control index; null for a control without a port or not connected.
     std::array<const float*, ZindraControl::kCapacity> mControlPorts{};
+    // One past the last control LV2 carries: the controls readControls looks at.
+    int mControlsEnd = 0;
     const float* mEnabledPort = nullptr;
     float* mLatencyPort = nullptr;
     const LV2_Atom_Sequence* mMidiPort = nullptr;
@@ -85,7 +87,7 @@ private:
     // What the host last wrote to each control (to see a write), and the
     // values handed to the engine.
     std::array<float, ZindraControl::kCapacity> mWritten{};
-    ZindraWritten mSeen;
+    std::array<bool, ZindraControl::kCapacity> mSeen{};
     ZindraValues mValues;
     bool mSettingsDue = true;
     bool mBypassed = false;
