@@ -383,12 +383,13 @@ std::string ClapPluginHost::textOf(const Parameter& p, double value) const
         !mPluginParams->value_to_text(mPlugin, p.info.id, value, text, sizeof text))
         std::snprintf(text, sizeof text, "%g", value);
     text[sizeof text - 1] = 0;
-    // The unit has a column of its own.
+    // The unit has a column of its own. The plug-in may show it cut short ("semitone"), as
+    // its parameter objects keep the VST 2.4 interface's eight characters of a label.
     std::string display = text;
-    const std::string unit = " " + p.unit;
-    if (!p.unit.empty() && display.size() > unit.size() &&
-        display.compare(display.size() - unit.size(), unit.size(), unit) == 0)
-        display.resize(display.size() - unit.size());
+    const size_t space = display.find_last_of(' ');
+    if (!p.unit.empty() && space != std::string::npos && space + 1 < display.size() &&
+        p.unit.compare(0, display.size() - space - 1, display, space + 1) == 0)
+        display.resize(space);
     return display;
 }
 

@@ -97,12 +97,12 @@ const Usage kUsage[] = {
      "      except --plot\n"},
     {Command::Analyze,
      "  zindra analyze IN.wav [--scale NAME] [--csv OUT.csv] [--plot OUT.png] [--json]\n"
-     "                 [--compare CORRECTED.wav] [--channel N]\n"
+     "                 [--compare CORRECTED.wav] [--channel N] [--format clap|vst]\n"
      "      an intonation report, no correction: the notes sung, how far each is from\n"
      "      the nearest note (of the scale NAME, e.g. \"D minor\"; default every note),\n"
      "      drift, vibrato and tendencies; --compare measures the same notes in the\n"
      "      corrected take, aligned by the plug-in's latency\n"},
-    {Command::Info, "  zindra info [--rate HZ]\n"
+    {Command::Info, "  zindra info [--format clap|vst] [--rate HZ]\n"
                     "      parameters, programs, latency and capabilities of the plug-in, and the\n"
                     "      scale the note switches form\n"},
     {Command::Snapshot,
