@@ -148,8 +148,8 @@ protected:
 
         sRun->reference = sRun->work + "/snapshot.png";
         std::string snapshotOutput;
-        if (runCommand(shellWord(ZINDRA_COMMAND) + " snapshot " + shellWord(sRun->reference) +
-                           " --preset " + shellWord(kProgram),
+        if (runCommand(shellWord(ZINDRA_COMMAND) + " snapshot --format vst " +
+                           shellWord(sRun->reference) + " --preset " + shellWord(kProgram),
                        snapshotOutput) != 0)
         {
             sRun->output = "zindra snapshot failed: " + snapshotOutput;
