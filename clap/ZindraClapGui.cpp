@@ -112,8 +112,8 @@ void ZindraClapPlugin::destroyGui()
 std::unique_ptr<ZindraClapGui> ZindraClapGui::create(ZindraClapPlugin& plugin)
 {
     std::unique_ptr<ZindraClapGui> gui(new ZindraClapGui(plugin));
-    ZindraEditorHost::Sink& sink = *gui;
-    gui->mEditor = ZindraEditorHost::create(ZindraFormat::kClap, sink, &plugin.engine());
+    gui->mEditor =
+        ZindraEditorHost::create(ZindraFormat::kClap, *gui, &plugin.engine(), plugin.channels());
     return gui->mEditor != nullptr ? std::move(gui) : nullptr;
 }
 

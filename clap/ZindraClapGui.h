@@ -21,7 +21,7 @@ namespace Kovra::Clap
 const void* guiExtension();
 const void* timerExtension();
 
-class ZindraClapGui final : private ZindraEditorHost::Sink
+class ZindraClapGui final : public ZindraEditorHost::Sink
 {
 public:
     static constexpr uint32_t kTimerPeriodMs = 30;

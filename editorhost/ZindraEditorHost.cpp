@@ -11,12 +11,12 @@ namespace Kovra
 {
 
 std::unique_ptr<ZindraEditorHost> ZindraEditorHost::create(uint8_t format, Sink& sink,
-                                                           CorrectionEngine* engine,
+                                                           CorrectionEngine* engine, int channels,
                                                            ZindraControlTable table)
 {
     std::unique_ptr<ZindraEditorHost> host(new ZindraEditorHost(sink));
     ZindraEditorModel::Listener& listener = *host;
-    host->mModel = std::make_unique<ZindraEditorModel>(format, listener, engine, table);
+    host->mModel = std::make_unique<ZindraEditorModel>(format, listener, engine, channels, table);
     KEditor* editor = nullptr;
     {
         ZindraSkinBuilder builder(host->mModel.get());

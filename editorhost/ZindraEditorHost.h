@@ -23,7 +23,8 @@
 // as it does on screen: tests, benchmarks and `zindra snapshot` use that.
 // To draw the CLAP plug-in's editor without any window:
 //     ZindraEditorHost::NoEdits sink;
-//     auto editor = ZindraEditorHost::create(ZindraFormat::kClap, sink, &plugin.engine());
+//     auto editor = ZindraEditorHost::create(ZindraFormat::kClap, sink, &plugin.engine(),
+//                                            plugin.channels());
 //     for (int c = 0; c < ZindraControl::kNumControls; ++c)
 //         editor->hostValue(c, plugin.value(Clap::Id(c)));
 //     editor->openHeadless();   // before the audio, so that the graph records
@@ -72,11 +73,12 @@ public:
     };
 
     // The editor of the controls `format` (ZindraFormat::kLv2 or kClap)
-    // carries, its values at their defaults until the host's arrive; null
-    // when the skin cannot be built. Neither `sink` nor `engine` is owned;
-    // both outlive the editor host. Tests hand in a copy of the table.
+    // carries, for a plug-in of `channels` inputs and outputs, its values at
+    // their defaults until the host's arrive; null when the skin cannot be
+    // built. Neither `sink` nor `engine` is owned; both outlive the editor
+    // host. Tests hand in a copy of the table.
     static std::unique_ptr<ZindraEditorHost> create(uint8_t format, Sink& sink,
-                                                    CorrectionEngine* engine,
+                                                    CorrectionEngine* engine, int channels = 2,
                                                     ZindraControlTable table = kZindraParams);
     ~ZindraEditorHost();
     ZindraEditorHost(const ZindraEditorHost&) = delete;

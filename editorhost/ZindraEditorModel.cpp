@@ -43,8 +43,8 @@ private:
 } // namespace
 
 ZindraEditorModel::ZindraEditorModel(uint8_t format, Listener& listener, CorrectionEngine* engine,
-                                     ZindraControlTable table)
-    : KEffect(&ZindraEditorModel::hostCallback, 1, countCarried(table, format), 2, 2),
+                                     int channels, ZindraControlTable table)
+    : KEffect(&ZindraEditorModel::hostCallback, 1, countCarried(table, format), channels, channels),
       mListener(listener),
       mTable(table.first(std::min<size_t>(table.size(), ZindraControl::kCapacity))), mShown(engine)
 {

@@ -47,11 +47,12 @@ public:
     };
 
     // The controls of `table` that `format` (a ZindraFormat bit) carries
-    // (tests hand in a copy of core's table with other rows carried).
+    // (tests hand in a copy of core's table with other rows carried), for a
+    // plug-in of `channels` inputs and outputs (the About page names them).
     // `engine` is the audio instance whose pitch graph and held notes the
     // editor shows, null for none (an empty graph). Nothing is owned.
     ZindraEditorModel(uint8_t format, Listener& listener, CorrectionEngine* engine,
-                      ZindraControlTable table = kZindraParams);
+                      int channels = 2, ZindraControlTable table = kZindraParams);
     ~ZindraEditorModel() override;
 
     ZindraControlTable table() const { return mTable; }

@@ -79,7 +79,7 @@ LV2UI_Handle openEditor(int channels, LV2UI_Write_Function write, LV2UI_Controll
     if (parent == nullptr || write == nullptr || widget == nullptr) return nullptr;
     CorrectionEngine* engine =
         plugin != nullptr && plugin->isMagicValid() ? &plugin->engine() : nullptr;
-    ui->editor = ZindraEditorHost::create(ZindraFormat::kLv2, *ui, engine);
+    ui->editor = ZindraEditorHost::create(ZindraFormat::kLv2, *ui, engine, ui->channels);
     if (ui->editor == nullptr || !ui->editor->open(reinterpret_cast<uintptr_t>(parent)))
         return nullptr;
     *widget = reinterpret_cast<LV2UI_Widget>(uintptr_t(ui->editor->windowId()));

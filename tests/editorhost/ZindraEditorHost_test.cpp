@@ -108,12 +108,12 @@ class EditorHostTest : public ::testing::TestWithParam<uint8_t>
 {
 protected:
     void SetUp() override { open(kZindraParams); }
-    void open(ZindraControlTable table)
+    void open(ZindraControlTable table, int channels = 2)
     {
         mHost.reset();
         mSink.lines.clear();
         mSink.values.clear();
-        mHost = ZindraEditorHost::create(GetParam(), mSink, &mEngine, table);
+        mHost = ZindraEditorHost::create(GetParam(), mSink, &mEngine, channels, table);
         ASSERT_NE(mHost, nullptr);
         ASSERT_TRUE(mHost->openHeadless());
         frame();
@@ -298,6 +298,18 @@ TEST_P(EditorHostTest, DialsDragFineStepAndResetInsideGestures)
             expectOneGesture(dial.control);
             EXPECT_EQ(mHost->value(dial.control), start) << "back to the default";
         }
+    }
+}
+
+// The About page names the plug-in's channels: "Zindra Mono" is 1x1.
+TEST_P(EditorHostTest, TheAboutPageNamesThePluginsChannels)
+{
+    for (int channels : {1, 2})
+    {
+        open(kZindraParams, channels);
+        char text[32];
+        mHost->model().expandInfoText(text, sizeof text, "${Inputs}x${Outputs}");
+        EXPECT_EQ(std::string(text), std::to_string(channels) + "x" + std::to_string(channels));
     }
 }
 
