@@ -344,11 +344,12 @@ std::vector<PluginHost::Fact> ClapPluginHost::facts() const
     if (notePorts != nullptr && notePorts->count(mPlugin, true) > 0 &&
         notePorts->get(mPlugin, 0, true, &port))
     {
-        notes = "yes (";
-        notes += (port.supported_dialects & kNoteDialectClap) ? "CLAP notes" : "";
-        if (port.supported_dialects & kNoteDialectMidi)
-            notes += std::string(notes.size() > 5 ? ", " : "") + "MIDI";
-        notes += ")";
+        std::string dialects;
+        for (const auto& [bit, name] :
+             {std::pair{kNoteDialectClap, "CLAP notes"}, std::pair{kNoteDialectMidi, "MIDI"}})
+            if (port.supported_dialects & bit)
+                dialects += (dialects.empty() ? "" : ", ") + std::string(name);
+        notes = dialects.empty() ? "yes" : "yes (" + dialects + ")";
     }
     const auto* gui = static_cast<const PluginGui*>(mPlugin->get_extension(mPlugin, kExtGui));
     const bool x11 = gui != nullptr && gui->is_api_supported(mPlugin, kWindowApiX11, false);
