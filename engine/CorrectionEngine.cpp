@@ -42,6 +42,8 @@ EngineSettings sanitized(const EngineSettings& in)
     fix(s.transpose, defaults.transpose);
     fix(s.formantShift, defaults.formantShift);
     fix(s.mix, defaults.mix);
+    fix(s.vibKeep, defaults.vibKeep);
+    s.vibKeep = std::clamp(s.vibKeep, 0.0, 100.0);
     if (!(s.calibration > 0)) s.calibration = defaults.calibration;
     if (s.detection != DetectionMode::Precise && s.detection != DetectionMode::Live)
         s.detection = DetectionMode::Classic;
@@ -113,6 +115,7 @@ void CorrectionEngine::configureRate(double fs)
     mShifter.setSampleRate(fs);
     mPreciseShifter.setSampleRate(fs);
     mPreciseVoice.setSampleRate(fs);
+    mNoteChooser.setSampleRate(fs);
     mPitchSmoothCoef = timeCoefficient(0.05 * fs);
     mModulationCoef = timeCoefficient(0.002 * fs);
 
@@ -148,6 +151,7 @@ void CorrectionEngine::reset()
     publishHeldNotes();
     mShifter.reset();
     mPreciseTrack.reset();
+    mNoteChooser.reset();
     mPreciseShifter.reset();
     mPreciseVoice.reset();
     mCorrection = 0;
@@ -244,6 +248,7 @@ void CorrectionEngine::applySettings(const EngineSettings& settings)
     mVibratoDepth = s.vibratoDepth * 0.01;
     updateModulationTarget();
     mCalibration = s.calibration;
+    mVibKeep = s.vibKeep * 0.01;
     mNoteEnabled = s.noteEnabled;
     mPreciseVoice.setControls(s.transpose, s.keepFormants, s.formantShift, s.mix * 0.01);
     if (s.detection != mDetection) switchDetection(s.detection);

@@ -16,9 +16,11 @@
 //
 // That is the Classic detection. The Precise one (CorrectionEnginePrecise.cpp)
 // replaces steps 1 to 3 by the tracker's raw estimates placed at their
-// centres (PreciseTrack) and read at the sample being played, and the
-// shifter by one that splices at the best-matching lag under a crossfade
-// (PreciseShifter); steps 4 to 6 are shared.
+// centres (PreciseTrack) and read at the sample being played, the note
+// map's own choice of note by one made from the voice's centre
+// (NoteChooser), and the shifter by one that splices at the best-matching
+// lag under a crossfade (PreciseShifter); the rest of steps 4 to 6 is
+// shared.
 //
 // Threads. The audio thread owns all of the engine's state: process(),
 // midiEvent() and the setters below "Audio thread" run there (or while
@@ -30,6 +32,7 @@
 // is not processing, as the plug-in contract guarantees; adoptRateOf() lets
 // the audio thread itself take a rate prepared elsewhere.
 
+#include "engine/NoteChooser.h"
 #include "engine/NoteMap.h"
 #include "engine/PitchHistory.h"
 #include "engine/PitchShifter.h"
@@ -98,6 +101,10 @@ struct EngineSettings
     bool keepFormants = true; // the envelope stays while the pitch moves
     double formantShift = 0;  // semitones the envelope moves by
     double mix = 100;         // percent of the corrected voice against the dry input
+    // Precise only: the share of the singer's vibrato kept, 0 ... 100 %. At
+    // 0 the correction flattens it; at 100 only the voice's centre is
+    // corrected.
+    double vibKeep = 0;
 };
 
 class CorrectionEngine
@@ -235,6 +242,7 @@ public:
     const PreciseShifter& preciseShifter() const { return mPreciseShifter; }
     const PreciseTrack& preciseTrack() const { return mPreciseTrack; }
     const PreciseVoice& preciseVoice() const { return mPreciseVoice; }
+    const NoteChooser& noteChooser() const { return mNoteChooser; }
     double correction() const { return mCorrection; }
     double modulation() const { return mModulation; }
     double pitchClass() const { return mPitchClass; }
@@ -371,6 +379,9 @@ private:
     // The block's loop holds the tracker's state and the input history's
     // newest slot in locals, as the Classic one does.
     void processPrecise(const double* in, double* out, int frames);
+    // Live's note for pitch class p played at time `at`: the pitch played,
+    // with a wider hold once the voice has settled.
+    [[gnu::always_inline]] inline double liveTarget(double p, int64_t at);
     [[gnu::always_inline]] inline double processPrecise(PitchTracker::Running& tracker,
                                                         double*& audio, double x);
     // Hands the read point over to the other detection's shifter.
@@ -403,8 +414,10 @@ private:
     // correction are shared.
     DetectionMode mDetection = DetectionMode::Classic;
     PreciseTrack mPreciseTrack;
+    NoteChooser mNoteChooser;
     PreciseShifter mPreciseShifter{mAudioHistory};
     PreciseVoice mPreciseVoice{mAudioHistory};
+    double mVibKeep = 0; // 0 ... 1
 
     double mSampleRate = 0;
     double mCorrection = 0;      // semitones

@@ -2,7 +2,8 @@
 // the input history, the note map and the correction and modulation
 // followers with the Classic path; what differs is where the pitch comes
 // from (PreciseTrack: the raw estimates placed at their centres, read at the
-// sample being played, not smoothed over 50 ms) and how the shifter
+// sample being played, not smoothed over 50 ms), which note it is pulled to
+// (NoteChooser: the one nearest the voice's centre) and how the shifter
 // splices (PreciseShifter).
 
 #include "engine/CorrectionEngine.h"
@@ -15,11 +16,47 @@ namespace Kovra
 
 namespace
 {
-// The note being held is kept this much further past the note map's
+// Live: the note being held is kept this much further past the note map's
 // hysteresis: a voice gliding or swaying across a boundary changes note
 // once it is clearly in the next one, not while it still hovers on it.
-constexpr double kPreciseExtraHold = 0.15;
+constexpr double kLiveExtraHold = 0.15;
 } // namespace
+
+inline double CorrectionEngine::liveTarget(double p, int64_t at)
+{
+    // Live plays the input 2 ms late, ahead of most of the curve: no centre
+    // is known that soon, and the note comes from the pitch played. Once
+    // the voice has lasted a while since its onset, the note held is kept a
+    // little further: at the onset itself, a scoop's first note is not held
+    // on.
+    const bool settled = at >= mPreciseTrack.settledFrom();
+    const double extra = settled ? kLiveExtraHold : 0.0;
+    // Early in a run the note is chosen by where the voice is heading: the
+    // newest pitch of the curve. Only a pitch within a semitone of the one
+    // played counts: a voice further off is a new note or a slip of the
+    // tracker.
+    double q = p;
+    if (!settled) [[unlikely]]
+    {
+        const PreciseTrack::Point ahead = mPreciseTrack.at(mPreciseTrack.filledTo());
+        const double apart = std::fabs(ahead.mPitchClass - p);
+        if (ahead.mPeriod > 0 && std::min(apart, 12 - apart) < 1) q = ahead.mPitchClass;
+    }
+    double target = kNoTarget;
+    if (q <= mKept.mHigh + extra && q >= mKept.mLow - extra)
+        target = mKept.targetFor(q); // the note being held
+    else
+        target = lookupTarget(q);
+    if (target != kNoTarget)
+    {
+        // The target's octave is the one nearest the pitch played.
+        if (target - p > 6)
+            target -= 12;
+        else if (p - target > 6)
+            target += 12;
+    }
+    return target;
+}
 
 void CorrectionEngine::switchDetection(DetectionMode mode)
 {
@@ -36,6 +73,7 @@ void CorrectionEngine::switchDetection(DetectionMode mode)
         if (mDetection == DetectionMode::Classic)
         {
             mPreciseTrack.reset();
+            mNoteChooser.reset();
             mPreciseShifter.setReadDelay(mShifter.readDelay());
             mPreciseVoice.reset();
         }
@@ -70,6 +108,7 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
     mAudioHistory.setNewest(audio);  // the shifter reads the history
     const int64_t now = tracker.now; // this sample's time
     mPreciseTrack.advance(now, found ? mTracker.estimate() : 0.0, mCalibration);
+    mNoteChooser.advance(mPreciseTrack, mNoteMap);
     if (!(magnitude < belowBits(kSilenceLevel))) mLastSound = now;
     mVibratoLfo.advance();
 
@@ -115,40 +154,32 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
         const double p = point.mPitchClass;
         const bool onset = mPitchClass == kNoPitch;
         mPitchClass = p;
-        // Once the voice has lasted a while since its onset, the note held
-        // is kept a little further: at the onset itself, a scoop's first
-        // note is not held on.
-        const bool settled = now - back >= mPreciseTrack.settledFrom();
-        const double extra = settled ? kPreciseExtraHold : 0.0;
-        // Early in a run the note is chosen by where the voice is heading:
-        // the newest pitch of the curve, up to a few milliseconds ahead of
-        // the read point. A scoop into a note thus starts on that note, not
-        // on the one it passes first.
-        double q = p;
-        if (!settled) [[unlikely]]
-        {
-            // Only a pitch within a semitone of the one played counts: a
-            // voice further off is a new note or a slip of the tracker.
-            const PreciseTrack::Point ahead = mPreciseTrack.at(mPreciseTrack.filledTo());
-            const double apart = std::fabs(ahead.mPitchClass - p);
-            if (ahead.mPeriod > 0 && std::min(apart, 12 - apart) < 1) q = ahead.mPitchClass;
-        }
         double target = kNoTarget;
-        if (q <= mKept.mHigh + extra && q >= mKept.mLow - extra)
-        {
-            // Still in the zone used last, within the note map's hysteresis
-            // (and a little more): the note being held.
-            target = mKept.targetFor(q);
-        }
+        double corrected = p;
+        if (mDetection == DetectionMode::Live) [[unlikely]]
+            target = liveTarget(p, now - back);
         else
-            target = lookupTarget(q);
-        if (target != kNoTarget)
         {
-            // The target's octave is the one nearest the pitch played.
-            if (target - p > 6)
-                target -= 12;
-            else if (p - target > 6)
-                target += 12;
+            // The note comes from the voice's centre (NoteChooser); while a
+            // voice settles, from where it is heading: the newest pitch of
+            // the curve, up to a few milliseconds ahead of the read point.
+            double ahead = kNoPitch;
+            if (!mNoteChooser.settled()) [[unlikely]]
+            {
+                const PreciseTrack::Point newest = mPreciseTrack.at(mPreciseTrack.filledTo());
+                if (newest.mPeriod > 0) ahead = newest.mPitchClass;
+            }
+            target = mNoteChooser.choose(mNoteMap, p, ahead);
+            if (mNoteChooser.zone() != mZoneIndex) [[unlikely]]
+            {
+                mZoneIndex = mNoteChooser.zone();
+                updateKeptZone();
+            }
+            // With VibKeep the correction moves the centre of the voice
+            // rather than the voice itself: what is corrected lies that
+            // share of the way from the pitch played to its centre, and the
+            // vibrato around the centre passes through.
+            if (mVibKeep > 0) corrected = p + (mNoteChooser.centre(p) - p) * mVibKeep;
         }
         if (target == kNoTarget)
             release(mCorrection, mReleaseCoef);
@@ -159,10 +190,10 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
                 // What is left of the correction from before the gap may
                 // point away from this note's target, or past it; it keeps
                 // at most its part towards the new target.
-                const double full = (target - p) * mAmount;
+                const double full = (target - corrected) * mAmount;
                 mCorrection = std::clamp(mCorrection, std::min(0.0, full), std::max(0.0, full));
             }
-            pullTowards(mCorrection, target, p);
+            pullTowards(mCorrection, target, corrected);
         }
         stepModulation(mModulation, mVibratoLfo.phase());
         if (now >= mGraphDueAt) recordGraph(p, mCorrection, mModulation, now);

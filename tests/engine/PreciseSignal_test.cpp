@@ -96,6 +96,30 @@ double cents(double hz, double reference)
     return 1200 * std::log2(hz / reference);
 }
 
+// A stretch of input time over which every period of the output (read 10 ms
+// later, the latency) lies on one note, in semitones above C4.
+struct NoteSpan
+{
+    double from, to;
+    int note;
+};
+
+// A pitch curve in cents above C4 and the notes expected of it: all notes
+// allowed, hard correction.
+struct NoteCase
+{
+    const char* name;
+    double seconds;
+    std::function<double(double)> cents;
+    std::vector<NoteSpan> spans;
+    int changes; // output note changes after 0.2 s; -1: not counted
+};
+
+double vibrato(double t, double depth, double hz)
+{
+    return depth * std::sin(2 * std::numbers::pi * hz * t);
+}
+
 } // namespace
 
 // A sine 30 cents sharp of C settles on C, at both common rates, and stays
@@ -254,4 +278,143 @@ TEST(PreciseSignal, SwitchingDetectionKeepsTheReadPoint)
         }
         engine.process(x[n]);
     }
+}
+
+// Which note Precise plays, from the voice's centre rather than from where a
+// vibrato or a scoop happens to be. C4 to C#4 is the boundary at 50 cents.
+TEST(PreciseSignal, NoteFollowsTheCentreOfTheVoice)
+{
+    const double fs = 44100;
+    // A drift from 40 cents below the boundary to 30 above over 2 s (from
+    // 0.4 s on) crosses it at 0.4 + 2 * 40 / 70 s.
+    const double driftCrossing = 0.4 + 2 * 40.0 / 70;
+    auto glide = [](double t, double from, double to, double at, double length)
+    { return from + (to - from) * std::clamp((t - at) / length, 0.0, 1.0); };
+    const std::vector<NoteCase> cases = {
+        // A wide vibrato whose centre stays 20 cents below the boundary
+        // crosses it by 40 cents on every cycle: it keeps C4 ...
+        {"vibrato below the boundary",
+         2.5,
+         [](double t) { return 30 + vibrato(t, 60, 5.5); },
+         {{0.15, 2.5, 0}},
+         0},
+        // ... and 20 cents above, C#4.
+        {"vibrato above the boundary",
+         2.5,
+         [](double t) { return 70 + vibrato(t, 60, 5.5); },
+         {{0.15, 2.5, 1}},
+         0},
+        // A slow drift with a little vibrato changes note once, within
+        // 150 ms of its centre crossing the boundary.
+        {"drift across the boundary",
+         3.0,
+         [&](double t) { return glide(t, 10, 80, 0.4, 2.0) + vibrato(t, 8, 5.5); },
+         {{0.15, driftCrossing - 0.05, 0}, {driftCrossing + 0.15, 3.0, 1}},
+         1},
+        // A legato step of a semitone changes at once.
+        {"legato step",
+         1.4,
+         [](double t) { return t < 0.7 ? 10.0 : 110.0; },
+         {{0.15, 0.695, 0}, {0.715, 1.4, 1}},
+         1},
+        // A scoop from 80 cents below lands on the note it scoops into.
+        {"scoop",
+         1.0,
+         [](double t) { return 100 - 80 * std::exp(-t / 0.04); },
+         {{0.06, 1.0, 1}},
+         0},
+        // A voice holding F#4 that rises to 30 cents below G4 and stays sounds
+        // G4 within 150 ms of arriving (the rise ends at 1.08 s).
+        {"rise to just below the next note",
+         2.4,
+         [&](double t) { return glide(t, 600, 670, 1.0, 0.08) + vibrato(t, 15, 5.5); },
+         {{0.15, 1.0, 6}, {1.08 + 0.15, 2.4, 7}},
+         1},
+    };
+    for (const NoteCase& c : cases)
+    {
+        const EngineRun r =
+            run(tone(fs, c.seconds, [&](double t) { return kC4 * std::exp2(c.cents(t) / 1200); }),
+                fs, precise(false, 1));
+        const std::vector<PeriodHz> periods = periodFrequencies(r.output, fs);
+        int changes = 0, last = -100, wrong = 0;
+        for (const PeriodHz& p : periods)
+        {
+            const double t = p.t - 0.01; // the input time the period was played from
+            const int note = static_cast<int>(std::lround(cents(p.hz, kC4) / 100));
+            for (const NoteSpan& s : c.spans)
+                if (t >= s.from && t < s.to && note != s.note)
+                {
+                    if (wrong++ == 0) ADD_FAILURE() << c.name << ": note " << note << " at " << t;
+                }
+            if (t >= 0.2)
+            {
+                if (last != -100 && note != last) ++changes;
+                last = note;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+        if (c.changes >= 0)
+        {
+            EXPECT_EQ(changes, c.changes) << c.name;
+        }
+    }
+}
+
+// VibKeep: the correction moves the voice's centre, and that share of the
+// vibrato passes through at its own depth and rate, the centre on the note.
+TEST(PreciseSignal, VibKeepKeepsThatShareOfTheVibrato)
+{
+    const double fs = 44100;
+    auto hz = [](double t) { return kC4 * std::exp2((25 + vibrato(t, 30, 5.5)) / 1200); };
+    const std::vector<double> input = tone(fs, 2.5, hz);
+    struct Case
+    {
+        double vibKeep, low, high; // the depth kept, output against input
+    };
+    for (const Case c : {Case{0, 0, 0.1}, Case{50, 0.4, 0.6}, Case{100, 0.9, 1.1}})
+    {
+        EngineSettings s = precise(true, 1);
+        s.vibKeep = c.vibKeep;
+        const EngineRun r = run(input, fs, s);
+        std::vector<double> out, in;
+        for (const PeriodHz& p : periodFrequencies(r.output, fs))
+            if (p.t > 0.6)
+            {
+                out.push_back(cents(p.hz, kC4));
+                // The vibrato at the middle of the period, 10 ms earlier in
+                // the input.
+                in.push_back(vibrato(p.t - 0.01 - 0.5 / p.hz, 30, 5.5));
+            }
+        ASSERT_GT(out.size(), 300u);
+        double mean = 0;
+        for (double v : out)
+            mean += v;
+        mean /= static_cast<double>(out.size());
+        double outPower = 0, inPower = 0;
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            outPower += (out[i] - mean) * (out[i] - mean);
+            inPower += in[i] * in[i];
+        }
+        const double kept = std::sqrt(outPower / inPower);
+        EXPECT_NEAR(mean, 0, 3) << c.vibKeep;
+        EXPECT_GE(kept, c.low) << c.vibKeep;
+        EXPECT_LE(kept, c.high) << c.vibKeep;
+    }
+}
+
+// VibKeep belongs to Precise: the Classic output does not change with it.
+TEST(PreciseSignal, VibKeepLeavesClassicAlone)
+{
+    const double fs = 44100;
+    const std::vector<double> input = VoiceSignal::render(fs);
+    EngineSettings s = precise(true, 1);
+    s.detection = DetectionMode::Classic;
+    const EngineRun plain = run(input, fs, s);
+    s.vibKeep = 100;
+    const EngineRun kept = run(input, fs, s);
+    ASSERT_EQ(plain.output.size(), kept.output.size());
+    for (std::size_t n = 0; n < plain.output.size(); ++n)
+        ASSERT_EQ(plain.output[n], kept.output[n]) << n;
 }

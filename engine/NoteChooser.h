@@ -1,0 +1,140 @@
+#pragma once
+// Which note the Precise detection plays: the one the singer means, taken
+// from the voice's centre rather than from where a vibrato or a scoop
+// happens to be at the moment.
+//
+// The chooser reads the Precise pitch curve as it is placed, up to its
+// newest point (a few milliseconds ahead of the sample being played at
+// best), and keeps the mean of each millisecond of it. The voice's centre
+// is the mean over the last 160 ms, about one cycle of a vibrato: a vibrato
+// or a sway that crosses a boundary while its centre stays on one note
+// leaves the centre on that note, and the note is kept. A centre that
+// settles past a boundary, however slowly it got there, changes the note
+// once it is a cent past, some 80 ms (half the window) after the voice
+// itself. The hold is that small because a drifting voice would otherwise
+// be left on the old note for long: at 35 cents a second, every cent of
+// hold costs 30 ms.
+//
+// What the centre cannot see soon enough is handled apart:
+//   - Onsets and steps. At the start of a run and after a step (the voice
+//     moving more than 80 cents within 8 ms and then staying put for 5 ms,
+//     which no vibrato does: a clear step between notes, legato or not)
+//     the note for the first 60 ms follows where the voice is heading, the
+//     newest pitch of the curve, with the note map's own hysteresis: a
+//     scoop starts on the note it scoops into. The centre then starts
+//     afresh 30 ms after the step, so that the scoop itself does not drag
+//     it back; while its window is still short (and a vibrato not yet
+//     averaged out) the hold around the boundary starts at 25 cents and
+//     narrows to the one cent as the window fills.
+//   - A voice far from its note. Where the mean of the last 10 ms lies more
+//     than 90 cents past the held zone (a fall at a phrase's end, a leap
+//     the step test did not catch), the voice has left: the note is the
+//     one it is on now, and the centre starts afresh from there. A held
+//     note never stays more than about a semitone and a half from the
+//     voice, which would take a large, fast shift.
+//
+// The same means give a second, smoother centre, for keeping the singer's
+// vibrato: the 160 ms mean taken again over 160 ms (a triangular window,
+// which leaves well under a tenth of any vibrato from 4.5 to 8 Hz).
+//
+// Pitches are followed unwrapped, as a continuous number of semitones: the
+// mean of a voice that crosses a pitch class's wrap from 12 to 0 is right,
+// and an octave jump of the tracker changes nothing.
+//
+// Audio thread only; allocation-free throughout (the rings are fixed: they
+// count milliseconds, not samples).
+
+#include "engine/NoteMap.h"
+#include "engine/PreciseTrack.h"
+
+#include <array>
+#include <cstdint>
+
+namespace Kovra
+{
+
+class NoteChooser
+{
+public:
+    // Milliseconds per block for the sample rate; then reset().
+    void setSampleRate(double fs);
+    // No voice, nothing read of the curve (after the curve's own reset).
+    void reset();
+
+    // Reads the curve's points placed since the last call and decides the
+    // zone anew at each millisecond once the voice has settled.
+    void advance(const PreciseTrack& track, const NoteMap& map);
+
+    // The note for pitch class p played now (semitones above A, in the
+    // octave nearest p), or kNoTarget. ahead: the newest pitch of the curve
+    // (where the voice is heading), used while the voice settles.
+    double choose(const NoteMap& map, double p, double ahead);
+
+    // The smooth centre as a pitch class nearest p, or p while there is none.
+    double centre(double p) const;
+
+    std::int32_t zone() const { return mZone; }
+    // Whether the centre decides (false while a voice settles, or none).
+    bool settled() const { return mSettled; }
+
+private:
+    static constexpr int kRing = 256;          // blocks, a power of two
+    static constexpr int kWindow = 160;        // blocks of the centre
+    static constexpr int kRecent = 10;         // blocks of "where the voice is now"
+    static constexpr double kGone = 0.90;      // semitones past the zone: gone
+    static constexpr int kSettle = 60;         // blocks of an onset's own rule
+    static constexpr int kSkip = 30;           // blocks left out after a step
+    static constexpr double kHold = 0.01;      // semitones around the boundary
+    static constexpr double kHoldShort = 0.30; // more while the window fills
+    static constexpr int kStepBlocks = 8;      // blocks over which a step is seen
+    static constexpr double kStep = 0.80;      // semitones: a step
+    static constexpr int kFlatBlocks = 5;      // blocks the voice stays put after it
+    static constexpr double kFlat = 0.10;      // semitones: staying put
+
+    // The curve's point at time t (period 0: no pitch); true when it closed
+    // a block.
+    bool take(const PreciseTrack& track, std::int64_t t);
+    void closeBlock();
+    // A fresh start of the centre and of the onset rule at this point.
+    void restart();
+    // The centre starts afresh with the newest `keep` blocks.
+    void keepNewest(std::int64_t keep);
+    void decide(const NoteMap& map);
+    // How far pitch class c lies past zone z's edges, in any octave
+    // (semitones, 0 inside); beyond any pitch for no zone.
+    static double pastZone(const NoteMap& map, std::int32_t z, double c);
+    static std::int32_t zoneOf(const NoteMap& map, double c);
+
+    std::int64_t mNext = 0;      // the next curve time to read
+    std::int32_t mBlockSize = 1; // samples per block
+    std::int64_t mStepSpan = 1;  // samples over which a step is seen
+    std::int64_t mFlatSpan = 1;  // samples it stays put after
+    std::int64_t mRunStart = 0;  // curve time of the run's first point
+    // The voice now: unwrapped semitones of the last point and its pitch
+    // class, or no voice.
+    bool mVoiced = false;
+    double mLast = 0;
+    double mLastClass = 0;
+    // The block being filled.
+    double mBlockSum = 0;
+    std::int32_t mBlockFill = 0;
+    // Points since the run's start or the last step.
+    std::int64_t mSince = 0;
+    // Block means by block number (mBlocks so far); the centre's window
+    // holds those from mStart on, at most kWindow, summed in mWindowSum.
+    std::array<double, kRing> mMeans = {};
+    std::int64_t mBlocks = 0;
+    std::int64_t mStart = 0;
+    double mWindowSum = 0;
+    // The centre per block likewise, from mCentreStart on, and the smooth
+    // centre (a pitch class) they give.
+    std::array<double, kRing> mCentres = {};
+    std::int64_t mCentreStart = 0;
+    double mCentreSum = 0;
+    bool mHasCentre = false;
+    double mSmooth = 0;
+    std::int32_t mZone = -1;
+    bool mSettled = false; // the centre decides
+};
+
+} // namespace Kovra
