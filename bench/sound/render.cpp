@@ -5,10 +5,11 @@
 //
 //   zindra_render --detection classic|precise|live --program NAME --rate FS
 //                 [--amount PERCENT] [--transpose SEMITONES] [--formants on|off]
-//                 [--formant-shift SEMITONES] [--mix PERCENT] IN OUT [SPLICES]
+//                 [--formant-shift SEMITONES] [--mix PERCENT] [--vibkeep PERCENT]
+//                 IN OUT [SPLICES]
 //
 // The options after the rate override the program's Amount and set the
-// voice controls (bench/sound/voice.py).
+// voice controls (bench/sound/voice.py) and VibKeep.
 // IN and OUT hold native 32-bit floats. SPLICES, when given, receives one
 // line per jump of the read point: the sample index, the delay before and
 // after, and whether a fade covers it (the tick study of the benchmark).
@@ -65,7 +66,7 @@ int usage()
     std::fprintf(stderr, "usage: zindra_render --detection classic|precise|live --program NAME "
                          "--rate FS [--amount PERCENT] [--transpose SEMITONES] "
                          "[--formants on|off] [--formant-shift SEMITONES] [--mix PERCENT] "
-                         "IN OUT [SPLICES]\n"
+                         "[--vibkeep PERCENT] IN OUT [SPLICES]\n"
                          "       zindra_render --latency --detection classic|precise|live "
                          "--rate FS\n");
     return 2;
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
 {
     std::string detection = "classic", program = "Share the Pain";
     double rate = 44100;
-    double amount = -1, transpose = 0, formantShift = 0, mix = 100;
+    double amount = -1, transpose = 0, formantShift = 0, mix = 100, vibKeep = 0;
     bool keepFormants = true;
     bool latency = false;
     std::vector<std::string> files;
@@ -101,6 +102,8 @@ int main(int argc, char** argv)
             mix = std::atof(argv[++i]);
         else if (a == "--latency")
             latency = true;
+        else if (a == "--vibkeep" && i + 1 < argc)
+            vibKeep = std::atof(argv[++i]);
         else
             files.push_back(a);
     }
@@ -121,6 +124,7 @@ int main(int argc, char** argv)
     settings.keepFormants = keepFormants;
     settings.formantShift = formantShift;
     settings.mix = mix;
+    settings.vibKeep = vibKeep;
 
     FILE* in = std::fopen(files[0].c_str(), "rb");
     if (!in) return usage();

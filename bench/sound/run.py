@@ -27,15 +27,36 @@ vocal samples, CC-BY-SA-3.0; csoundqt-examples' AndItsAll.wav, LGPL-2.1+)
 and solo instruments (lmms-common, GPL-2+), corrected chromatically with
 "Share the Pain" (fat1 on all notes) and "Subtle".
 
+The input's centre is its aubio pitch through a centred running median over
+200 ms (one cycle of a 5 Hz vibrato; unvoiced frames left out): the note a
+singer means, where a figure taken against the instantaneous pitch would
+count a hard correction that flattens a wide vibrato as pulling the voice.
+
+    bench/sound/run.py --self-check
+
+grades planted faults instead (a copy shifted by a semitone, an exact copy,
+a copy with a wide vibrato flattened onto its centre's note) and fails when
+the figures do not tell them apart.
+
 Figures per clip and corrector, over frames that aubio finds voiced in both
 the input and the output:
   med, p90   distance of the output pitch to the nearest allowed note, cents
   in5        share of frames within 5 cents of an allowed note
   vib        residual vibrato: output against input depth in the 3-9 Hz band
              of the pitch curve, over stretches on one note
-  odd        frames on a note that is neither the input's nearest (within
-             30 ms, read with a looser confidence gate of 0.5) nor the note
-             held before (in any octave)
+  odd        frames on a note that is not the input's nearest (within 30 ms,
+             read with a looser confidence gate of 0.5)
+  wrong      wrong-note frames: frames whose output is on another note than
+             the allowed one nearest the input's centre, among the frames
+             whose centre lies within 30 cents of that note, %
+  pulled     pulled frames: frames whose output is on another note than the
+             one nearest the input's centre and more than 60 cents from the
+             centre, % of the frames with a centre; and the longest stretch
+             of consecutive such frames, s
+  score      synthetic voice only: frames whose output is on the note the
+             synthetic score names, %
+  hold       with VibKeep only: the largest distance of a held note's mean
+             output pitch from its note (over the stretches of "vib"), cents
   flips      output note changes per second while the input lies more than
              30 cents from every allowed note (near a boundary); a change
              by whole octaves does not count
@@ -51,9 +72,14 @@ import subprocess
 import sys
 import tempfile
 
-import aubio
-import numpy as np
-from scipy import signal
+try:
+    import aubio
+    import numpy as np
+    from scipy import signal
+except ImportError as missing:
+    # The self-check is skipped (77) where the Debian packages are missing.
+    print("needs python3-aubio, python3-numpy and python3-scipy: %s" % missing)
+    sys.exit(77 if "--self-check" in sys.argv else 1)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -74,23 +100,30 @@ VOWELS = {
 }
 
 
-def synthetic_voice(fs, base_midi, seed):
+def synthetic_voice(fs, base_midi, seed, shift=0.0, depth=12.0, detune=45.0, flatten=False,
+                    named=False):
     """A sung line in C major: (signal, f0 per sample, 0 in gaps). Every
     third note is breathy (more noise, fewer upper harmonics) and every
     third creaky (a few cents of random jitter and a subharmonic: every
-    other glottal cycle weaker)."""
+    other glottal cycle weaker). For the self-check's planted faults: shift
+    moves every pitch by that many cents; depth is the vibrato's in cents;
+    detune bounds each note's detuning (cents); flatten sings every note
+    exactly on its named note, without detune, drift, scoop, vibrato or
+    jitter. With named, a third value: the MIDI note the score names per
+    sample (0 in gaps)."""
     rng = np.random.default_rng(seed)
     degrees = [0, 2, 4, 5, 7, 9, 11, 12]
     notes = []
     for k in range(18):
         midi = base_midi + degrees[rng.integers(0, len(degrees))]
-        detune = rng.uniform(-45, 45)
+        off = rng.uniform(-1, 1) * detune
         length = rng.uniform(0.35, 0.9)
         gap = rng.uniform(0.08, 0.3) if rng.random() < 0.4 else 0.0
-        notes.append((midi, detune, length, gap, "aoeiu"[k % 5]))
+        notes.append((midi, off, length, gap, "aoeiu"[k % 5]))
     total = sum(n[2] + n[3] for n in notes) + 0.3
     count = int(total * fs)
     f0 = np.zeros(count)
+    score = np.zeros(count)
     amp = np.zeros(count)
     vowel_of = np.full(count, -1)
     breath = np.full(count, 0.02)
@@ -98,20 +131,23 @@ def synthetic_voice(fs, base_midi, seed):
     jitter = signal.lfilter(*signal.butter(2, 60, fs=fs), rng.standard_normal(count))
     jitter *= 6 / max(1e-9, np.std(jitter))  # cents
     t = 0.1
-    for index, (midi, detune, length, gap, vowel) in enumerate(notes):
+    for index, (midi, off, length, gap, vowel) in enumerate(notes):
         a, b = int(t * fs), int((t + length) * fs)
         tt = np.arange(b - a) / fs
         rate = rng.uniform(5.0, 6.0)
-        depth = 12.0 * np.clip(tt / 0.25, 0, 1)  # vibrato grows in
+        grown = depth * np.clip(tt / 0.25, 0, 1)  # vibrato grows in
         drift = rng.uniform(-10, 10) * tt / length
         scoop = -40 * np.exp(-tt / 0.04)
-        cents = detune + drift + scoop + depth * np.sin(2 * np.pi * rate * tt)
+        cents = off + drift + scoop + grown * np.sin(2 * np.pi * rate * tt)
         if index % 3 == 1:
             breath[a:b] = 0.15
         elif index % 3 == 2:
             cents = cents + jitter[a:b]
             sub[a:b] = 0.35
-        f0[a:b] = 440 * 2 ** ((midi - 69 + cents / 100) / 12)
+        if flatten:
+            cents = np.zeros_like(tt)
+        f0[a:b] = 440 * 2 ** ((midi - 69 + (cents + shift) / 100) / 12)
+        score[a:b] = midi
         env = np.minimum(1, np.minimum(tt / 0.03, (length - tt) / 0.04))
         amp[a:b] = 0.3 * np.clip(env, 0, 1)
         vowel_of[a:b] = index
@@ -139,6 +175,8 @@ def synthetic_voice(fs, base_midi, seed):
         out[where[0]: where[-1] + 1] = seg
     out *= amp
     out *= 0.3 / max(1e-9, np.max(np.abs(out)))
+    if named:
+        return out.astype(np.float32), f0, score
     return out.astype(np.float32), f0
 
 
@@ -148,7 +186,7 @@ def synthetic_voice(fs, base_midi, seed):
 
 def run_zindra(build, x, fs, detection, program, splices=None, options=()):
     """Zindra's engine over x; options are further zindra_render options
-    (the voice controls)."""
+    (the voice controls, VibKeep)."""
     with tempfile.TemporaryDirectory() as tmp:
         src, dst = os.path.join(tmp, "in.f32"), os.path.join(tmp, "out.f32")
         x.astype(np.float32).tofile(src)
@@ -249,6 +287,28 @@ def nearest_allowed(m, allowed):
     return best
 
 
+def centre_of(m, frame_rate):
+    """The input's centre: pitch m through a centred running median over
+    200 ms, unvoiced (nan) frames left out; nan where the window holds no
+    voiced frame."""
+    import warnings
+    half = int(round(0.1 * frame_rate))
+    padded = np.concatenate([np.full(half, np.nan), m, np.full(half, np.nan)])
+    windows = np.lib.stride_tricks.sliding_window_view(padded, 2 * half + 1)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        return np.nanmedian(windows, axis=1)
+
+
+def longest_run(mask):
+    """The longest stretch of consecutive true values."""
+    best = run = 0
+    for v in mask:
+        run = run + 1 if v else 0
+        best = max(best, run)
+    return best
+
+
 def band_depth(curve, frame_rate, stretches):
     """RMS of the 3-9 Hz band of a pitch curve (cents) over stretches."""
     sos = signal.butter(2, [3, 9], btype="bandpass", fs=frame_rate, output="sos")
@@ -276,9 +336,10 @@ def hf_frames(x, fs):
     return 10 * np.log10(e + 1e-20)
 
 
-def grade(x, y, fs, allowed, hop, lag=None):
+def grade(x, y, fs, allowed, hop, lag=None, named=None):
     """The figures of output y for input x; lag is y's latency in samples
-    (measured when not known)."""
+    (measured when not known); named, the MIDI note a synthetic score names
+    per input sample."""
     if lag is None:
         lag = lag_of(x, y, fs)
     y = y[lag:]
@@ -313,26 +374,46 @@ def grade(x, y, fs, allowed, hop, lag=None):
     din = band_depth(mi * 100, frame_rate, stretches)
     dout = band_depth(mo * 100, frame_rate, stretches)
     r["vib"] = float(dout / din) if din > 0 else np.nan
+    # How far each held note's mean output pitch lies from its note.
+    edge = int(0.06 * frame_rate)
+    offsets = [abs(np.nanmean(mo[a + edge: b - edge] - no[a + edge: b - edge])) * 100
+               for a, b in stretches if b - a > 2 * edge]
+    r["hold"] = float(max(offsets)) if offsets else np.nan
 
-    # Notes neither sung (input's nearest within 30 ms) nor held before. The
-    # held note counts in any octave: where aubio reads a held note an
-    # octave off in the output, it mostly reads the input the same way.
-    # What the input sings is read with a looser confidence gate than the
-    # voiced frames: in a fast glide or at an onset's first periods aubio
-    # often stays just below 0.8 on the input (or reads a subharmonic) and
-    # would otherwise miss the notes the voice passes.
+    # Notes not sung (input's nearest within 30 ms). What the input sings is
+    # read with a looser confidence gate than the voiced frames: in a fast
+    # glide or at an onset's first periods aubio often stays just below 0.8
+    # on the input (or reads a subharmonic) and would otherwise miss the
+    # notes the voice passes.
     ni_loose = nearest_allowed(aubio_pitch(x, fs, hop, 0.5)[:k], allowed)
     reach = max(1, int(0.03 * frame_rate))
     odd = 0
-    held = np.nan
     for i in np.nonzero(voiced)[0]:
         lo, hi = max(0, i - reach), i + reach + 1
-        sung = np.concatenate([ni[lo:hi], ni_loose[lo:hi]])
-        if no[i] in sung or (no[i] - held) % 12 == 0:
-            held = no[i]
-        else:
+        if no[i] not in np.concatenate([ni[lo:hi], ni_loose[lo:hi]]):
             odd += 1
     r["odd"] = float(odd / max(1, voiced.sum()) * 100)
+
+    # Against the input's centre: the output on another note than the
+    # centre's nearest, where the centre is close to its note (wrong), and
+    # also far from the centre (pulled).
+    centre = centre_of(mi, frame_rate)
+    nc = nearest_allowed(centre, allowed)
+    known = voiced & ~np.isnan(centre)
+    other = known & (no != nc)
+    close = known & (np.abs(centre - nc) * 100 <= 30)
+    r["wrong"] = float(np.sum(close & other) / max(1, close.sum()) * 100)
+    pulled = other & (np.abs(mo - centre) > 0.6)
+    r["pulled"] = float(pulled.sum() / max(1, known.sum()) * 100)
+    r["stretch"] = float(longest_run(pulled) / frame_rate)
+    if named is not None:
+        # The named note of each frame: the score at the frame's middle.
+        at = np.minimum(np.arange(k) * hop + hop // 2, len(named) - 1)
+        score = named[at]
+        scored = voiced & (score > 0)
+        r["score"] = float(np.mean(no[scored] == score[scored]) * 100) if scored.any() else np.nan
+    else:
+        r["score"] = np.nan
 
     # Output note flips while the input hovers near a boundary (a slip of
     # aubio's by an octave is not a flip).
@@ -589,6 +670,51 @@ def real_clips(cache):
     return clips
 
 
+def self_check():
+    """Planted faults for the figures taken against the input's centre: a
+    copy of the synthetic voice shifted by a semitone must score as wrong
+    and pulled; an exact copy must not, nor a copy of a voice with a wide
+    vibrato (80 cents) flattened onto its centre's note, which a figure
+    taken against the instantaneous pitch would count as pulled. Graded
+    chromatically and in C major. Returns the process's exit status."""
+    fs, hop = 44100, 256
+    x, _ = synthetic_voice(fs, 60, 3)
+    shifted, _ = synthetic_voice(fs, 60, 3, shift=100)
+    # Notes whose centre lies well inside their zone (within 20 cents of the
+    # note), with an 80-cent vibrato that crosses the boundaries, and the
+    # same notes sung flat on the note.
+    wide, _ = synthetic_voice(fs, 60, 3, depth=80, detune=10)
+    flat, _ = synthetic_voice(fs, 60, 3, depth=80, detune=10, flatten=True)
+    failures = []
+    for allowed, scale in ((CHROMATIC, "chromatic"), (C_MAJOR, "C major")):
+        cases = [("shifted by a semitone", x, shifted, True),
+                 ("exact copy", x, x, False),
+                 ("wide vibrato flattened onto the centre's note", wide, flat, False)]
+        for name, a, b, faulty in cases:
+            r = grade(a, b, fs, allowed, hop, 0)
+            print("%-48s %-9s wrong %6.2f %%  pulled %6.2f %%  longest %.3f s"
+                  % (name, scale, r["wrong"], r["pulled"], r["stretch"]))
+            if faulty and scale == "chromatic":
+                # Every note is a neighbour's: nearly every frame scores.
+                ok = r["wrong"] > 90 and r["pulled"] > 90 and r["stretch"] > 0.3
+            elif faulty:
+                # In C major a semitone up is another allowed note for about
+                # half the notes (E to F, B to C), or a boundary's width
+                # from one.
+                ok = r["wrong"] > 30 and r["pulled"] > 20 and r["stretch"] > 0.2
+            else:
+                # Only what a 200 ms centre leaves at a note's change (it
+                # passes between the notes for a few frames) and aubio's
+                # misreadings. Taken against the instantaneous pitch, the
+                # flattened copy scores some 30 % (chromatic).
+                ok = r["wrong"] < 3 and r["pulled"] < 3 and r["stretch"] < 0.04
+            if not ok:
+                failures.append("%s (%s)" % (name, scale))
+    for f in failures:
+        print("the figures do not tell this apart: " + f)
+    return 1 if failures else 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "default"))
@@ -596,15 +722,21 @@ def main():
     ap.add_argument("--no-fat1", action="store_true")
     ap.add_argument("--clips", default="", help="only clips whose name starts with this")
     ap.add_argument("--no-splices", action="store_true", help="skip the splice study")
+    ap.add_argument("--self-check", action="store_true",
+                    help="grade the planted faults of the centre figures, and nothing else")
     args = ap.parse_args()
+    if args.self_check:
+        return self_check()
     os.makedirs(args.out, exist_ok=True)
     latency_md = os.path.join(args.out, "latency.md")
     fast_lag = latency_study(args.build, latency_md, not args.no_fat1)
 
     clips = []
+    named = {}
     for fs, base, seed in ((44100, 48, 1), (48000, 60, 2), (44100, 60, 3), (48000, 48, 4)):
-        x, _ = synthetic_voice(fs, base, seed)
+        x, _, score = synthetic_voice(fs, base, seed, named=True)
         clips.append(("synth-%dk-%d" % (fs // 1000, base), x, fs, C_MAJOR))
+        named[clips[-1][0]] = score
     clips += real_clips(os.path.join(args.out, "cache"))
     clips = [c for c in clips if c[0].startswith(args.clips)]
 
@@ -630,17 +762,25 @@ def main():
         runs = [("classic", hard), ("precise", hard), ("live", hard), ("classic", gentle),
                 ("precise", gentle), ("live", gentle)]
         results = {}
-        for detection, program in runs:
-            y = run_zindra(args.build, x, fs, detection, program)
+        score = named.get(name)
+        if allowed == C_MAJOR:
+            # The singer's vibrato kept whole: only the centre corrected.
+            runs.append(("precise", hard, 100))
+        for run in runs:
+            detection, program = run[:2]
+            keep = run[2] if len(run) > 2 else 0
+            y = run_zindra(args.build, x, fs, detection, program,
+                           options=("--vibkeep", str(keep)) if keep else ())
             # The latency Zindra reports in that detection.
-            results["%s %s" % (detection, program)] = grade(
-                x, y, fs, allowed, hop, zindra_latency(args.build, detection, fs))
+            label = "%s %s" % (detection, program) + (" VibKeep %d" % keep if keep else "")
+            results[label] = grade(x, y, fs, allowed, hop,
+                                   zindra_latency(args.build, detection, fs), score)
         if not args.no_fat1:
-            results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop)
+            results["fat1"] = grade(x, run_fat1(x, fs, allowed), fs, allowed, hop, None, score)
             # fat1's fast mode at the latency it delivers (its report is off).
             results["fat1 fast"] = grade(x, run_fat1(x, fs, allowed, fast=True), fs, allowed, hop,
-                                         fast_lag.get(fs))
-        inp = grade(x, x, fs, allowed, hop, 0)
+                                         fast_lag.get(fs), score)
+        inp = grade(x, x, fs, allowed, hop, 0, score)
         results = {"input": inp, **results}
         if not args.no_splices:
             splice_study(args.build, x, fs, hard, splice_md, name)
@@ -684,12 +824,15 @@ def main():
 
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write("| clip | corrector | med ¢ | p90 ¢ | within 5 ¢ % | vib | odd % | "
+                "wrong % | pulled % | longest s | score % | hold ¢ | "
                 "flips/s | burst dB | bursts/s | level dB |\n")
-        f.write("|---|---|---|---|---|---|---|---|---|---|---|\n")
+        f.write("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
         for name, label, r in rows:
-            f.write("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.1f | %.2f | %.2f |\n" % (
-                name, label, r["med"], r["p90"], r["in5"], r["vib"], r["odd"], r["flips"],
-                r["burst"], r["bursts"], r["level"]))
+            f.write("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.2f | %.2f | %.3f | %.1f | "
+                    "%.1f | %.2f | %.1f | %.2f | %.2f |\n" % (
+                        name, label, r["med"], r["p90"], r["in5"], r["vib"], r["odd"],
+                        r["wrong"], r["pulled"], r["stretch"], r["score"], r["hold"],
+                        r["flips"], r["burst"], r["bursts"], r["level"]))
     print(open(os.path.join(args.out, "results.md")).read())
     print(open(splice_md).read())
     print(open(latency_md).read())
