@@ -126,6 +126,7 @@ EngineSettings settingsFromValues(const ZindraValues& v)
     for (int k = 0; k < CorrectionEngine::kPitchClasses; ++k)
         s.noteEnabled[size_t(k)] = v[size_t(kNote00 + k)] >= 0.5;
     s.detection = detectionOf(v);
+    s.vibKeep = v[ZindraControl::kVibKeep];
     return s;
 }
 

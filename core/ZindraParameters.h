@@ -201,7 +201,7 @@ inline constexpr ZindraParamInfo kRows[ZindraControl::kNumControls] = {
     {"Calib",    "Calibrate",    "Hz", kLinear, 430, 450, 20, 440, 0, kModulation, kAll},
     {"Detection", "Detection",   "", kChoice, 0, 2, 2, 1, 0, kDetection, kLv2 | kClap,
      kDetectionChoices},
-    {"VibKeep",  "Keep vibrato", "%", kLinear, 0, 100, 100, 0, 0, kDetection, kNone},
+    {"VibKeep",  "Keep vibrato", "%", kLinear, 0, 100, 100, 0, 0, kDetection, kLv2 | kClap},
     {"Transp",   "Transpose",    "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kNone},
     {"Formant",  "Keep formants", "", kSwitch, 0, 1, 0, 1, 0, kVoice, kNone},
     {"FormShft", "Formant shift", "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kNone},

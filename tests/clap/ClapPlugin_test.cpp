@@ -24,10 +24,11 @@ namespace
 using Kovra::kZindraParams;
 namespace ZindraParam = Kovra::ZindraParam;
 constexpr Id kDetection = Id(Kovra::ZindraControl::kDetection);
-// The controls CLAP carries: the 25 parameters and Detection, ids 0 ... 25.
+// The controls CLAP carries: the 25 parameters, Detection and VibKeep, ids
+// 0 ... 26.
 constexpr uint32_t kCount =
     uint32_t(Kovra::countCarried(kZindraParams, Kovra::ZindraFormat::kClap));
-static_assert(kCount == 26);
+static_assert(kCount == 27);
 constexpr int kBlock = 256;
 
 std::vector<std::vector<float>> sine(int channels, int frames)
@@ -91,7 +92,7 @@ TEST(ClapPlugin, FactoryListsBothPlugInsWithTheirPorts)
     EXPECT_EQ(factory->create_plugin(factory, host.host(), kClapStereo), nullptr);
 }
 
-// The 26 parameters with ids fixed forever (the table's indices), the
+// The 27 parameters with ids fixed forever (the table's indices), the
 // table's ranges and defaults, Detection on Precise for a new instance.
 TEST(ClapPlugin, ParametersComeFromTheTable)
 {
@@ -290,7 +291,7 @@ TEST(ClapPlugin, DamagedStateIsRefusedAndChangesNothing)
     };
     bad[3].bytes[0] = 'X';
     bad[4].bytes[4] = 3;
-    bad[5].bytes[8] = 27;
+    bad[5].bytes[8] = static_cast<unsigned char>(kCount + 1);
     bad[6].bytes[12 + 12 * 3] = 2;
 
     ClapTestHost targetHost;
@@ -354,9 +355,11 @@ TEST(ClapPlugin, StatesOfOtherBuildsLoad)
     values[ZindraParam::kMinFreq] = 87;
     values[kDetection] = 0;
 
+    // Version 1 held the 25 parameters and Detection; the controls added
+    // since come in at their defaults.
     std::vector<unsigned char> version1 = header(1, 26);
-    for (double v : values)
-        f64(version1, v);
+    for (size_t i = 0; i < 26; ++i)
+        f64(version1, values[i]);
     ASSERT_TRUE(plugin.loadState(version1, 5));
     for (Id i = 0; i < kCount; ++i)
         EXPECT_EQ(plugin.value(i), values[i]) << i;

@@ -73,13 +73,17 @@ TEST(ZindraControls, DefaultsAndSettings)
                   valueOfNormalised(i, *set.get(i), set.get(i)->getDefaultNormalised()));
     }
     EXPECT_EQ(values[ZindraControl::kDetection], 1); // new instances: Precise
+    EXPECT_EQ(values[ZindraControl::kVibKeep], 0);   // the vibrato flattened, as before
     EngineSettings s = settingsFromValues(values);
     EXPECT_EQ(s.detection, DetectionMode::Precise);
+    EXPECT_EQ(s.vibKeep, 0);
     values[ZindraControl::kDetection] = 0;
+    values[ZindraControl::kVibKeep] = 60;
     values[kNote00 + 3] = 0;
     values[kMidiMode] = 1;
     s = settingsFromValues(values);
     EXPECT_EQ(s.detection, DetectionMode::Classic);
+    EXPECT_EQ(s.vibKeep, 60);
     EXPECT_FALSE(s.noteEnabled[3]);
     EXPECT_TRUE(s.noteEnabled[4]);
     EXPECT_TRUE(s.midiMode);
