@@ -54,7 +54,7 @@ the input and the output:
              centre, % of the frames with a centre; and the longest stretch
              of consecutive such frames, s
   score      synthetic voice only: frames whose output is on the note the
-             synthetic score names, %
+             synthetic score names (in any octave), %
   hold       with VibKeep only: the largest distance of a held note's mean
              output pitch from its note (over the stretches of "vib"), cents
   flips      output note changes per second while the input lies more than
@@ -407,11 +407,14 @@ def grade(x, y, fs, allowed, hop, lag=None, named=None):
     r["pulled"] = float(pulled.sum() / max(1, known.sum()) * 100)
     r["stretch"] = float(longest_run(pulled) / frame_rate)
     if named is not None:
-        # The named note of each frame: the score at the frame's middle.
-        at = np.minimum(np.arange(k) * hop + hop // 2, len(named) - 1)
+        # The named note of each frame: the score where aubio reads it, some
+        # five hops before the frame. In any octave: aubio reads a creaky
+        # note's subharmonic as often in the input as in the output.
+        at = np.clip((np.arange(k) - 5) * hop + hop // 2, 0, len(named) - 1)
         score = named[at]
         scored = voiced & (score > 0)
-        r["score"] = float(np.mean(no[scored] == score[scored]) * 100) if scored.any() else np.nan
+        on = (no[scored] - score[scored]) % 12 == 0
+        r["score"] = float(np.mean(on) * 100) if scored.any() else np.nan
     else:
         r["score"] = np.nan
 
