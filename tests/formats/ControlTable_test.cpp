@@ -37,15 +37,25 @@ using namespace Kovra;
 
 // ---- The tables -------------------------------------------------------------------
 
-// The shipped table with VibKeep turned on for LV2 and CLAP and a new row
-// after the last one, as the helper of a new control would write them.
+// The last row of the shipped table that no format carries yet, or -1.
+constexpr int kIdleRow = []
+{
+    for (int i = ZindraControl::kNumControls - 1; i >= 0; --i)
+        if (kZindraParams[i].mFormats == ZindraFormat::kNone) return i;
+    return -1;
+}();
+
+// The shipped table with its last idle row turned on for LV2 and CLAP and a
+// new row after the last one, as the helper of a new control would write
+// them.
 struct TestTable
 {
     std::vector<ZindraParamInfo> rows;
     TestTable()
     {
         rows.assign(std::begin(kZindraParams), std::end(kZindraParams));
-        rows[ZindraControl::kVibKeep].mFormats = ZindraFormat::kLv2 | ZindraFormat::kClap;
+        if (kIdleRow >= 0)
+            rows[size_t(kIdleRow)].mFormats = ZindraFormat::kLv2 | ZindraFormat::kClap;
         rows.push_back({"Shine", "Shine", "dB", ZindraParamKind::kLinear, -12, 12, 24, 0, 0,
                         ZindraGroup::kVoice, ZindraFormat::kLv2 | ZindraFormat::kClap});
     }
@@ -376,16 +386,25 @@ TEST(ControlTable, EveryFormatShowsTheRowsItCarries)
 TEST(ControlTable, RowsAddedToACopyShowUpInEveryFormat)
 {
     const TestTable copy;
-    SCOPED_TRACE("a copy with VibKeep on and Shine added");
+    SCOPED_TRACE("a copy with an idle row on and Shine added");
     const std::string folder = writeBundle(copy.table(), "added-rows.lv2");
     const Lv2Bundle bundle(folder);
     expectLv2Ports(bundle, copy.table());
-    // The new ports go after every released one, in table order.
+    // The new ports go after the audio ports, in table order: the idle row
+    // before the carried rows after it, Shine after every released port.
+    uint32_t carriedAfter = 0;
+    for (int i = kIdleRow + 1; kIdleRow >= 0 && i < ZindraControl::kNumControls; ++i)
+        carriedAfter += kZindraParams[i].carriedBy(ZindraFormat::kLv2) ? 1 : 0;
     for (int channels : {1, 2})
     {
         const uint32_t released = Lv2::portCount(channels);
-        EXPECT_EQ(Lv2::portOfControl(ZindraControl::kVibKeep, channels, copy.table()), released);
-        EXPECT_EQ(Lv2::portOfControl(TestTable::kShine, channels, copy.table()), released + 1);
+        if (kIdleRow >= 0)
+        {
+            EXPECT_EQ(Lv2::portOfControl(kIdleRow, channels, copy.table()),
+                      released - carriedAfter);
+        }
+        EXPECT_EQ(Lv2::portOfControl(TestTable::kShine, channels, copy.table()),
+                  released + (kIdleRow >= 0 ? 1 : 0));
     }
     // The voice group is listed now that a port is in it.
     std::ifstream turtle(folder + "/Zindra.ttl");
@@ -407,7 +426,10 @@ TEST(ControlTable, RowsAddedToACopyShowUpInEveryFormat)
     ClapInstance shipped(host, kClapStereo);
     ASSERT_TRUE(shipped);
     ASSERT_TRUE(load(clap.view(), save(ClapView::of(shipped.plugin()))));
-    EXPECT_EQ(clap.view().value(ZindraControl::kVibKeep), 0.0);
+    if (kIdleRow >= 0)
+    {
+        EXPECT_EQ(clap.view().value(kIdleRow), kZindraParams[kIdleRow].mDefault);
+    }
     EXPECT_EQ(clap.view().value(TestTable::kShine), 0.0);
 
     // The rows' names for a format that looks them up by identifier.

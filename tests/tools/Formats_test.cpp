@@ -242,8 +242,9 @@ TEST_F(Formats, InfoOnEitherModule)
     ASSERT_EQ(run.status, 0) << run.err;
     for (const char* expected :
          {"format      CLAP", "plug-in id  org.example.zindra", "channels    2 in, 2 out",
-          "parameters (26), values of program 0 \"Subtle\"", "25    Detection  Precise",
-          "  0     MinFreq    80             Hz", "* 0   Subtle", "clap.params              yes"})
+          "parameters (27), values of program 0 \"Subtle\"", "25    Detection  Precise",
+          "26    VibKeep    0              %", "  0     MinFreq    80             Hz",
+          "* 0   Subtle", "clap.params              yes"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     EXPECT_NE(run.out.find("Zindra.clap"), std::string::npos) << run.out;
 
