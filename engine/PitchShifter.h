@@ -5,7 +5,8 @@
 // 100 ms of history it jumps the delay by one period of the signal at the
 // read point, preferably where the waveform one period away has the same
 // value and slope as the sample just played (a seamless splice); only at a
-// hard limit does it jump at once, hiding the jump under a 2 ms crossfade.
+// hard limit does it jump at once. Every jump hides under a 2 ms crossfade
+// from the old read point, and no splice starts while one runs.
 //
 // Audio thread only. It reads the correction engine's input history and
 // owns nothing else.
@@ -100,24 +101,28 @@ public:
             delay = period > 0 ? d - period : mNominalDelay;
             return true;
         }
-        if (period > 0)
+        // A new splice waits for the fade of the last one (or of a hard
+        // jump) to end: cut into a running fade, it would drop the fading
+        // voice at once.
+        if (period > 0 && !mFading)
         {
             // Splice early, while there is room to wait for a seamless place.
             if (period != mThresholdPeriod) [[unlikely]]
                 updateSpliceThresholds(period);
             if (step < 0)
             {
-                if (d < mUpThreshold) trySplice(delay, newest, period, y);
+                if (d < mUpThreshold) return trySplice(delay, newest, period, y);
             }
             else if (step > 0)
             {
-                if (d > mDownThreshold) trySplice(delay, newest, -period, y);
+                if (d > mDownThreshold) return trySplice(delay, newest, -period, y);
             }
         }
         return false;
     }
     // Moves the read point by jump samples (positive = further back) if the
-    // waveform there continues y seamlessly; true when it did. Most attempts
+    // waveform there continues y seamlessly, fading the old read point out;
+    // true when it did. Most attempts
     // fail at the first test, the value one period away, which stays inline.
     bool trySplice(double jump, double y)
     {
@@ -129,6 +134,9 @@ public:
         if (std::fabs(SampleHistory::readCubic(newest, c) - y) >= 0.01) return false;
         const double spliced = spliceAt(newest, delay, c, y);
         if (spliced == delay) return false;
+        // The values match across the cut but the slopes only in sign: the
+        // old read point fades out as at a hard jump.
+        startFade(delay);
         delay = spliced;
         return true;
     }

@@ -12,7 +12,8 @@
 // voice controls (bench/sound/voice.py) and VibKeep.
 // IN and OUT hold native 32-bit floats. SPLICES, when given, receives one
 // line per jump of the read point: the sample index, the delay before and
-// after, and whether a fade covers it (the tick study of the benchmark).
+// after, and whether it was a hard jump at a delay limit (the tick study of
+// the benchmark).
 //
 //   zindra_render --latency --detection classic|precise|live --rate FS
 //
@@ -146,8 +147,13 @@ int main(int argc, char** argv)
         const double d = engine.readDelay();
         if (splices && std::fabs(d - last) > 1.5)
         {
+            // Classic fades at every jump: the column tells its hard jumps,
+            // made at a limit (within this sample's move of it), from its
+            // splices.
+            const PitchShifter& p = engine.shifter();
             const bool fade = detection != "classic" ? engine.preciseShifter().fading()
-                                                     : engine.shifter().fadeGain() > 0;
+                                                     : last <= p.minDelay() + 4 ||
+                                                           last >= p.maxDelay() - p.minDelay() - 2;
             std::fprintf(splices, "%zu %.4f %.4f %d\n", n, last, d, fade ? 1 : 0);
         }
         last = d;

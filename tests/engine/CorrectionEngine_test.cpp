@@ -387,7 +387,8 @@ TEST_F(EngineTest, SilenceSnapsTheDelayBackToRest)
     EXPECT_GE(silent, std::max(mEngine.nominalDelay(), before) - 1);
     EXPECT_EQ(mEngine.correction(), 0);
     EXPECT_EQ(mEngine.modulation(), 0);
-    EXPECT_EQ(mEngine.shifter().fadeGain(), 0);
+    // The splices' fades have ended long ago; the snap starts none.
+    EXPECT_FALSE(mEngine.shifter().fading());
     silence(1000);
     EXPECT_EQ(mEngine.readDelay(), mEngine.nominalDelay());
 }

@@ -107,10 +107,14 @@ GoldenTrace wideRun(int& splices, int& fades)
     for (double x : input)
     {
         mixState(f, engine, engine.process(x));
-        if (engine.shifter().fadeGain() == 1)
-            ++fades; // a hard jump at this sample
-        else if (std::fabs(engine.readDelay() - delay) > 1.5)
-            ++splices;
+        if (std::fabs(engine.readDelay() - delay) > 1.5)
+        {
+            // Splices fade as well: a hard jump is the one made at a limit,
+            // within this sample's move (under two samples) of it.
+            const PitchShifter& p = engine.shifter();
+            const bool hard = delay <= p.minDelay() + 4 || delay >= p.maxDelay() - p.minDelay() - 2;
+            ++(hard ? fades : splices);
+        }
         delay = engine.readDelay();
     }
     f.close();

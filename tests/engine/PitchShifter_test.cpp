@@ -3,6 +3,7 @@
 #include "engine/SampleHistory.h"
 
 #include "engine/GoldenTrace.h"
+#include "engine/VoiceSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,8 @@ TEST_F(ShifterTest, UnshiftedOutputIsTheInputDelayedByTheNominalDelay)
 // A steady shift of a semitone over a sine of period 100: splices alone keep
 // the delay in range. Each one moves the read point by one period (within a
 // sample), lands where the waveform continues the sample just played, and
-// happens only beyond the splice threshold; no hard jump is ever needed.
+// happens only beyond the splice threshold, fading the old read point out;
+// no hard jump is ever needed.
 TEST_F(ShifterTest, SplicesKeepTheDelayInRangeForASemitoneUpAndDown)
 {
     struct Case
@@ -127,10 +129,12 @@ TEST_F(ShifterTest, SplicesKeepTheDelayInRangeForASemitoneUpAndDown)
                 const double there = mHistory.readCubic(mShifter.readDelay());
                 EXPECT_LE(there, y);
                 EXPECT_GE(there, y - 0.0001);
+                EXPECT_EQ(mShifter.fadeDelay(), d);
+                EXPECT_EQ(mShifter.fadeGain(), 1);
             }
-            EXPECT_GT(mShifter.readDelay(), mShifter.minDelay() + 2);
-            EXPECT_LT(mShifter.readDelay(), mShifter.maxDelay() - mShifter.minDelay());
-            EXPECT_EQ(mShifter.fadeGain(), 0) << "a hard jump at sample " << n;
+            EXPECT_GT(d, mShifter.minDelay() + 2) << "a hard jump at sample " << n;
+            EXPECT_LT(d, mShifter.maxDelay() - mShifter.minDelay())
+                << "a hard jump at sample " << n;
             largestStep = std::fmax(largestStep, std::fabs(y - last));
             last = y;
         }
@@ -142,6 +146,114 @@ TEST_F(ShifterTest, SplicesKeepTheDelayInRangeForASemitoneUpAndDown)
         const double inputStep = 0.5 * 2 * std::numbers::pi / 100;
         EXPECT_LT(largestStep, inputStep * std::exp2(c.semitones / 12) * 1.01);
     }
+}
+
+// A sung tone is not periodic: vibrato stretches each period against the
+// last, so the waveform one period away matches the value but not the slope,
+// and a cut straight across leaves a kink, a click above the voice's band.
+// Shifted a semitone up and down with the period of the unbent note (the
+// tracker's smoothed figure), the output's second difference across each
+// splice (from the cut to the end of its fade) stays within the largest the
+// output has away from the splices.
+TEST_F(ShifterTest, SplicesOfAVoiceLeaveNoKink)
+{
+    const double fs = 44100;
+    // Past the last sample of the cut's second difference.
+    const auto reach = static_cast<std::size_t>(std::ceil(1.5 / mShifter.fadeStep())) + 3;
+    // The steady part of a note: past its fade-in and the first reads of
+    // it, before its fade-out reaches the read point.
+    const auto edge = static_cast<std::size_t>(0.1 * fs);
+    for (const double midiNote : {57.0, 67.0}) // A3 and G4, 30 cents of vibrato
+    {
+        const ZindraTest::VoiceNote note{midiNote, 0, 3.0, 30, 5.5};
+        const std::vector<double> voice = ZindraTest::VoiceSignal::render(fs, {note});
+        const double period = fs / note.hz();
+        for (const double semitones : {+1.0, -1.0})
+        {
+            SetUp();
+            const double step = stepFor(semitones);
+            std::vector<double> out;
+            std::vector<std::size_t> splices;
+            for (std::size_t n = 0; n < voice.size(); ++n)
+            {
+                mHistory.push(voice[n]);
+                const double y = mShifter.render(step);
+                const double d = mShifter.readDelay();
+                mShifter.adjustDelay(period, step, y);
+                out.push_back(y);
+                if (mShifter.readDelay() != d) splices.push_back(n);
+            }
+            const auto secondDifference = [&](std::size_t n)
+            { return std::fabs(out[n] - 2 * out[n - 1] + out[n - 2]); };
+            std::vector<bool> nearSplice(out.size(), false);
+            for (const std::size_t s : splices)
+                for (std::size_t n = s + 1; n < std::min(out.size(), s + reach); ++n)
+                    nearSplice[n] = true;
+            const std::size_t from = edge, to = out.size() - edge;
+            double own = 0;
+            for (std::size_t n = from; n < to; ++n)
+                if (!nearSplice[n]) own = std::fmax(own, secondDifference(n));
+            ASSERT_GT(own, 0);
+            int counted = 0;
+            for (const std::size_t s : splices)
+            {
+                if (s < from || s + reach > to) continue;
+                ++counted;
+                double across = 0;
+                for (std::size_t n = s + 1; n < s + reach; ++n)
+                    across = std::fmax(across, secondDifference(n));
+                EXPECT_LE(across, own)
+                    << "note " << midiNote << ", " << semitones << " semitone, splice at " << s;
+            }
+            // The delay drifts about 0.06 samples per sample: one splice
+            // per 3400 samples at A3, per 1700 at G4.
+            EXPECT_GE(counted, 30) << midiNote << " " << semitones;
+        }
+    }
+}
+
+// Every splice fades the old read point out, as a hard jump does. While a
+// fade runs no new splice starts (it would cut the fading voice off at
+// once), even where the waveform offers a seamless place; the first sample
+// after the fade may splice again.
+TEST_F(ShifterTest, ASpliceFadesAndWaitsForTheFadeToEnd)
+{
+    fill(100);
+    const double step = stepFor(1);
+    // Well below the upward threshold of 392: a splice is due.
+    mShifter.setReadDelay(300.3);
+    const auto next = [&]
+    {
+        mHistory.push(sine(100));
+        const double y = mShifter.render(step);
+        const double d = mShifter.readDelay();
+        mShifter.adjustDelay(100, step, y);
+        return d;
+    };
+    double d = next();
+    for (int n = 0; n < 100 && mShifter.readDelay() == d; ++n)
+        d = next();
+    ASSERT_NEAR(mShifter.readDelay() - d, 100, 1.0) << "no splice within a period";
+    EXPECT_EQ(mShifter.fadeDelay(), d);
+    EXPECT_EQ(mShifter.fadeGain(), 1);
+
+    // Back below the threshold by a period (the sine repeats, so the
+    // waveform there is the same) for the whole fade.
+    mShifter.setReadDelay(mShifter.readDelay() - 100);
+    for (int n = 1; n < 89; ++n)
+    {
+        d = next();
+        ASSERT_TRUE(mShifter.fading()) << n;
+        EXPECT_EQ(mShifter.readDelay(), d) << "a splice in the fade's sample " << n;
+    }
+    // Its 89th sample ends it; a splice may follow at once.
+    int waited = 0;
+    do
+        d = next();
+    while (mShifter.readDelay() == d && ++waited < 100);
+    EXPECT_LT(waited, 100) << "no splice after the fade";
+    EXPECT_EQ(mShifter.fadeGain(), 1);
+    EXPECT_EQ(mShifter.fadeDelay(), d);
 }
 
 // At a hard limit the delay jumps at once by a period (or back to rest when
@@ -284,7 +396,10 @@ TEST_F(ShifterTest, GoldenSweep)
         const double y = mShifter.render(step);
         const double before = mShifter.readDelay();
         mShifter.adjustDelay(period, step, y);
-        if (mShifter.readDelay() != before) ++(mShifter.fadeGain() == 1 ? fades : splices);
+        // Both fade; a hard jump is the one made at a limit.
+        const bool hard = before <= mShifter.minDelay() + 2 ||
+                          before >= mShifter.maxDelay() - mShifter.minDelay();
+        if (mShifter.readDelay() != before) ++(hard ? fades : splices);
         trace.sample({y, mShifter.readDelay()});
     }
     trace.close();
