@@ -260,6 +260,11 @@ public:
 private:
     // Input below this level counts as silence (-60 dB).
     static constexpr double kSilenceLevel = 0.001;
+    // How much longer than the read delay, or the delay at rest, the
+    // silence lasts before Classic snaps back to rest: the cubic read at
+    // delay d reaches trunc(d) + 2 samples back, and the sample before the
+    // snap read one sample earlier. The last sound lies beyond both reads.
+    static constexpr double kSnapReach = 4;
     // Keeps the one-pole followers out of denormal numbers.
     static constexpr double kAntiDenormal = 1e-18;
     // The bits of +infinity: smaller magnitude bits are finite numbers.
@@ -600,9 +605,11 @@ template <bool kDue> inline double CorrectionEngine::processSample(ClassicRun& r
     if (readPeriod <= mNoPitchUpTo)
     {
         const double nominal = mShifter.nominalDelay();
-        if (delay != nominal && static_cast<double>(now - mLastSound) >= std::max(nominal, delay))
+        if (delay != nominal &&
+            static_cast<double>(now - mLastSound) >= std::max(nominal, delay) + kSnapReach)
         {
-            // The whole delay line holds silence: return to rest unheard.
+            // The whole delay line holds silence, as far as the read point
+            // and the rest point reach: return to rest unheard.
             r.readDelay = nominal;
             r.correction = 0;
             r.modulation = 0;

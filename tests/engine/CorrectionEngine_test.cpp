@@ -393,6 +393,44 @@ TEST_F(EngineTest, SilenceSnapsTheDelayBackToRest)
     EXPECT_EQ(mEngine.readDelay(), mEngine.nominalDelay());
 }
 
+// The snap to rest is unheard only once neither the read point nor the rest
+// point reaches the last sound with its interpolation: else the output
+// steps from the sound to silence, or plays the sound again, a click. Under
+// bypass no pitch holds the delay, so the snap comes as soon as the delay
+// line is silent; a tone ending on a loud sample, with the delay left above
+// and below rest, shows where.
+TEST_F(EngineTest, SilenceSnapWaitsForTheReadPointToPassTheLastSound)
+{
+    struct Case
+    {
+        double fs;
+        double toneMs; // leaves the delay above rest (320) or below (400)
+    };
+    for (const Case c : {Case{44100, 320}, Case{44100, 400}, Case{48000, 320}})
+    {
+        EngineSettings s = allowing({kC});
+        s.attack = 10;
+        start(c.fs, s);
+        mEngine.setBypass(false);
+        mPhase = 0;
+        sine(hzOf(3.3), ms(c.toneMs));
+        ASSERT_GT(std::fabs(mEngine.readDelay() - mEngine.nominalDelay()), 30) << c.toneMs;
+        mEngine.setBypass(true);
+        sine(hzOf(3.3), ms(20));
+        mEngine.process(0.5); // the last sound
+        double previous = 0, played = 0;
+        int n = 0;
+        for (; n < ms(300) && mEngine.readDelay() != mEngine.nominalDelay(); ++n)
+        {
+            previous = played;
+            played = mEngine.process(0);
+        }
+        ASSERT_LT(n, ms(300)) << c.fs << " " << c.toneMs;
+        EXPECT_EQ(previous, 0) << c.fs << " " << c.toneMs << ": the sample before the snap";
+        EXPECT_EQ(played, 0) << c.fs << " " << c.toneMs << ": the snap's sample";
+    }
+}
+
 // A quiet signal that still has a pitch does not snap.
 TEST_F(EngineTest, QuietButPitchedSignalDoesNotSnap)
 {
