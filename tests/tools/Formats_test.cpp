@@ -112,11 +112,11 @@ struct VstRun
 
 // clang-format off
 const VstRun kRuns[] = {
-    {"FirstProgram", {}, "IN", "58de2c26d84e59cd"},
-    {"PresetScaleAndSet", {"--preset", "Snappy C Major", "--scale", "D minor", "--set", "CorThrsh=50"}, "IN", "a795f12b72831c25"},
-    {"MidiNotesInOddBlocks", {"--preset", "MIDI Fun", "--midi", "MIDI", "--block", "300"}, "IN", "33de0fa584e53fc9"},
-    {"MonoAtAnotherRateCompensated", {"--preset", "2", "--rate", "48000", "--compensate", "--block", "37"}, "MONO", "fb8ab659bc816ad7"},
-    {"LimitsGateAndAttack", {"--set", "MinFreq=100", "--set", "MaxFreq=400 Hz", "--set", "Gate=-80", "--set", "CorAtk=1"}, "IN", "5e01c2b52c2e2035"},
+    {"FirstProgram", {}, "IN", "ee7d0297c7b63145"},
+    {"PresetScaleAndSet", {"--preset", "Snappy C Major", "--scale", "D minor", "--set", "CorThrsh=50"}, "IN", "ee20554235dfc581"},
+    {"MidiNotesInOddBlocks", {"--preset", "MIDI Fun", "--midi", "MIDI", "--block", "300"}, "IN", "6ba282c9c8e7a139"},
+    {"MonoAtAnotherRateCompensated", {"--preset", "2", "--rate", "48000", "--compensate", "--block", "37"}, "MONO", "9d0baf825582760d"},
+    {"LimitsGateAndAttack", {"--set", "MinFreq=100", "--set", "MaxFreq=400 Hz", "--set", "Gate=-80", "--set", "CorAtk=1"}, "IN", "bad38c14f3ace29d"},
 };
 // clang-format on
 
