@@ -675,13 +675,16 @@ TEST_F(ZindraCommand, EveryOutputTypeKeepsThePitch)
 TEST_F(ZindraCommand, ReadsAndWritesPipes)
 {
     const std::string in = stereoInput();
+    // Two runs joined by a pipe, each end of the given type.
     for (const char* type : {"wav", "flac"})
     {
         SCOPED_TRACE(type);
-        const std::string line = "cat " + command::quoted(in) + " | " +
-                                 command::quoted(ZINDRA_COMMAND) + " process - - --type " + type +
-                                 " --compensate --plugin " + command::quoted(MARKER_PLUGIN) +
-                                 " | cat >" + command::quoted(path("piped")) + " 2>" +
+        const std::string zindra = command::quoted(ZINDRA_COMMAND) + " process - - --plugin " +
+                                   command::quoted(MARKER_PLUGIN);
+        const std::string line = "cat " + command::quoted(in) + " | " + zindra + " --type " + type +
+                                 " --compensate | " + zindra + " --type " +
+                                 (std::string(type) == "wav" ? "flac" : "wav") +
+                                 " --compensate | cat >" + command::quoted(path("piped")) + " 2>" +
                                  command::quoted(mLogs.path("err"));
         ASSERT_EQ(std::system(line.c_str()), 0) << slurp(mLogs.path("err"));
         expectGainAndDelay(sound::read(path("piped")), 1.0, 0);

@@ -123,8 +123,35 @@ bool AudioReader::open(const std::string& path, std::string& error)
     mPicked = -1;
     if (path == "-")
     {
-        mFile = sf_open_fd(STDIN_FILENO, SFM_READ, &mInfo, SF_FALSE);
-        mExactLength = false;
+        // libsndfile reads some types only from a file it can seek in (FLAC loses sync on
+        // a pipe): standard input goes into an unnamed temporary file first, which
+        // vanishes with the program however it ends.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string spool =
+            std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/zindra-stdin-XXXXXX";
+        const int fd = mkstemp(spool.data());
+        if (fd < 0)
+        {
+            error = "cannot keep standard input in " + spool + ": " + std::strerror(errno);
+            return false;
+        }
+        unlink(spool.c_str());
+        bool copied = true;
+        char buffer[1 << 16];
+        for (ssize_t got; copied && (got = ::read(STDIN_FILENO, buffer, sizeof(buffer))) != 0;)
+        {
+            if (got < 0 && errno == EINTR) continue;
+            copied = got > 0 && writeAllTo(fd, buffer, static_cast<size_t>(got));
+        }
+        if (!copied || lseek(fd, 0, SEEK_SET) != 0)
+        {
+            error = "cannot read standard input: " + std::string(std::strerror(errno));
+            close(fd);
+            return false;
+        }
+        mFile = sf_open_fd(fd, SFM_READ, &mInfo, SF_TRUE);
+        if (mFile == nullptr) close(fd);
+        mExactLength = true;
     }
     else
     {

@@ -21,7 +21,7 @@ public:
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
-    // `path` "-" reads standard input (WAV or FLAC on a pipe).
+    // `path` "-" reads standard input (any type; it is kept in a temporary file first).
     bool open(const std::string& path, std::string& error);
     // Takes one channel (1 = the first) as a mono file, or with 0 all of them. False with a
     // reason for a channel the file lacks, and for 0 when the file has more than two

@@ -91,7 +91,7 @@ const Usage kUsage[] = {
      "      --type TYPE       the output's type when its name has no known extension\n"
      "                        (wav, flac, aiff, ogg, opus, mp3); needed for OUT \"-\"\n"
      "      --quality Q       0 (smallest) to 10 (best) for ogg, opus and mp3 output\n"
-     "      IN or OUT \"-\" reads standard input or writes standard output (WAV or FLAC)\n"
+     "      IN or OUT \"-\" reads standard input or writes standard output (OUT with --type)\n"
      "  zindra process IN.wav... --out-dir DIR [options]\n"
      "      each input into DIR under its own name, on all cores; the same options\n"
      "      except --plot\n"},
