@@ -3,6 +3,7 @@
 // the CLAP module became the default (their fingerprints, recorded then); through the CLAP
 // module on Classic it gives the same samples bit for bit; on Precise it gives what the
 // LV2 plug-in gives through lilv with the same settings.
+#include "core/ZindraParameters.h"
 #include "lv2/Lv2Host.h"
 #include "tools/CommandRun.h"
 #include "tools/SmfBuilder.h"
@@ -240,11 +241,17 @@ TEST_F(Formats, InfoOnEitherModule)
 {
     command::Run run = zindra({"info"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* expected :
-         {"format      CLAP", "plug-in id  org.example.zindra", "channels    2 in, 2 out",
-          "parameters (27), values of program 0 \"Subtle\"", "25    Detection  Precise",
-          "26    VibKeep    0              %", "  0     MinFreq    80             Hz",
-          "* 0   Subtle", "clap.params              yes"})
+    // Every control the CLAP plug-in carries (the table says how many).
+    const std::string count =
+        "parameters (" +
+        std::to_string(Kovra::countCarried(Kovra::kZindraParams, Kovra::ZindraFormat::kClap)) +
+        "), values of program 0 \"Subtle\"";
+    for (const std::string& expected :
+         {std::string("format      CLAP"), std::string("plug-in id  org.example.zindra"),
+          std::string("channels    2 in, 2 out"), count, std::string("25    Detection  Precise"),
+          std::string("26    VibKeep    0              %"),
+          std::string("  0     MinFreq    80             Hz"), std::string("* 0   Subtle"),
+          std::string("clap.params              yes")})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     EXPECT_NE(run.out.find("Zindra.clap"), std::string::npos) << run.out;
 
@@ -254,6 +261,39 @@ TEST_F(Formats, InfoOnEitherModule)
                                  "  0     MinFreq    80             Hz", "receiveVstMidiEvent"})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
     EXPECT_EQ(run.out.find("Detection"), std::string::npos) << run.out;
+}
+
+// Every control the CLAP plug-in carries beyond the VST module's 25 is named by its table
+// identifier: info lists it, and --set takes it; set to its default it leaves the sound as
+// it is (a run starts with it there, and programs leave it alone).
+TEST_F(Formats, EveryNewControlByItsIdentifier)
+{
+    command::Run run = zindra({"info"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(zindra({"process", "IN", "OUT:plain.wav"}).status, 0);
+    int carried = 0;
+    for (int c = Kovra::ZindraParam::kNumParams; c < Kovra::ZindraControl::kNumControls; ++c)
+    {
+        const Kovra::ZindraParamInfo& row = Kovra::kZindraParams[c];
+        if (!row.carriedBy(Kovra::ZindraFormat::kClap)) continue;
+        SCOPED_TRACE(row.mId);
+        ++carried;
+        char listed[64];
+        std::snprintf(listed, sizeof listed, "  %-5d %-10s ", c, row.mId); // by its CLAP id
+        EXPECT_NE(run.out.find(listed), std::string::npos) << run.out;
+        char value[64];
+        if (row.mKind == Kovra::ZindraParamKind::kChoice)
+            std::snprintf(value, sizeof value, "%s", row.mChoices[int(row.mDefault - row.mMin)]);
+        else if (row.mKind == Kovra::ZindraParamKind::kSwitch)
+            std::snprintf(value, sizeof value, "%s", row.mDefault >= 0.5 ? "on" : "off");
+        else
+            std::snprintf(value, sizeof value, "%g", row.mDefault);
+        const command::Run set =
+            zindra({"process", "IN", "OUT:set.wav", "--set", std::string(row.mId) + "=" + value});
+        ASSERT_EQ(set.status, 0) << set.err;
+        EXPECT_TRUE(result("set.wav").channels == result("plain.wav").channels);
+    }
+    EXPECT_GE(carried, 1); // Detection at least
 }
 
 struct Refusal

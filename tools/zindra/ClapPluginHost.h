@@ -52,6 +52,7 @@ public:
     std::vector<Fact> capabilities() const override;
     int numParams() const override { return static_cast<int>(mParams.size()); }
     std::string parameterId(int index) const override { return mParams[size_t(index)].id; }
+    uint32_t parameterNumber(int index) const override { return mParams[size_t(index)].info.id; }
     std::string parameterLabel(int index) const override { return mParams[size_t(index)].unit; }
     std::string parameterDisplay(int index) const override;
     double parameterNormalised(int index) const override;

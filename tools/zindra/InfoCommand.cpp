@@ -38,11 +38,12 @@ int runInfo(const Options& options, std::FILE* out)
                      host.programName(current).c_str());
     else
         std::fprintf(out, "\nparameters (%d), values of a new instance\n", count);
-    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "index", "id", "value", "unit", "normalised");
+    // The number hosts know a parameter by: the VST index, the CLAP parameter id.
+    std::fprintf(out, "  %-5s %-10s %-14s %-8s %s\n", "num", "id", "value", "unit", "normalised");
     for (int i = 0; i < count; ++i)
-        std::fprintf(out, "  %-5d %-10s %-14s %-8s %.4f%s\n", i, host.parameterId(i).c_str(),
-                     host.parameterDisplay(i).c_str(), host.parameterLabel(i).c_str(),
-                     host.parameterNormalised(i),
+        std::fprintf(out, "  %-5u %-10s %-14s %-8s %.4f%s\n", host.parameterNumber(i),
+                     host.parameterId(i).c_str(), host.parameterDisplay(i).c_str(),
+                     host.parameterLabel(i).c_str(), host.parameterNormalised(i),
                      host.takesParameterText(i) ? "" : "  (no text entry)");
     const std::string scale = currentScaleName(host);
     if (!scale.empty())

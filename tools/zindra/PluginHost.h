@@ -92,6 +92,8 @@ public:
     virtual int numParams() const = 0;
     // What --set names the parameter by.
     virtual std::string parameterId(int index) const = 0;
+    // The number hosts know it by: the VST 2.4 index, the CLAP parameter id.
+    virtual uint32_t parameterNumber(int index) const = 0;
     // The unit, "" when it has none.
     virtual std::string parameterLabel(int index) const = 0;
     // The value as the plug-in shows it, without the unit.

@@ -41,6 +41,7 @@ public:
     std::vector<Fact> capabilities() const override;
     int numParams() const override { return mEffect->numParams; }
     std::string parameterId(int index) const override { return parameterName(index); }
+    uint32_t parameterNumber(int index) const override { return uint32_t(index); }
     std::string parameterLabel(int index) const override;
     std::string parameterDisplay(int index) const override;
     double parameterNormalised(int index) const override { return parameter(index); }
