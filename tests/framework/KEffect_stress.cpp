@@ -58,6 +58,9 @@ TEST(KEffectStress, ThreadsMeetWithoutRaces)
                                     static_cast<uint8_t*>(data) + bankSize);
     std::atomic<bool> hostDone{false};
     std::atomic<bool> tornText{false};
+    // The host starts once audio runs, so that the threads meet however the
+    // machine schedules them.
+    std::atomic<bool> audioRuns{false};
 
     std::thread audio(
         [&]
@@ -69,6 +72,7 @@ TEST(KEffectStress, ThreadsMeetWithoutRaces)
             while (!hostDone.load())
             {
                 record->processReplacing(record, inputs, outputs, 64);
+                audioRuns.store(true);
                 if (effect.isBypassed()) break; // never: read only to meet the host's writes
             }
         });
@@ -100,6 +104,8 @@ TEST(KEffectStress, ThreadsMeetWithoutRaces)
     // The host thread: every writing operation of the host, round after round.
     char name[] = "Program 0";
     char text[32];
+    while (!audioRuns.load())
+        std::this_thread::yield();
     for (int round = 0; round < kRounds; ++round)
     {
         effect.setParameter(round % TestEffect::kNumParameters, float(round % 100) / 100.0f);
