@@ -157,7 +157,13 @@ inline double CorrectionEngine::processPrecise(PitchTracker::Running& tracker, d
         double target = kNoTarget;
         double corrected = p;
         if (mDetection == DetectionMode::Live) [[unlikely]]
+        {
             target = liveTarget(p, now - back);
+            // Live's read point mostly lies past the newest estimate: the
+            // correction follows the curve extrapolated there, while the
+            // note is chosen from the checked pitch p.
+            corrected = p + mPreciseTrack.lean(now - back);
+        }
         else
         {
             // The note comes from the voice's centre (NoteChooser); while a

@@ -43,6 +43,8 @@ void PreciseTrack::setSampleRate(double fs)
     mCurve = std::make_unique<Stored[]>(static_cast<std::size_t>(slots));
     mMask = slots - 1;
     mSettle = static_cast<std::int64_t>(0.06 * fs);
+    mLineReach = 0.0075 * fs;
+    mLineLead = 0.0005 * fs;
     reset();
 }
 
@@ -59,6 +61,9 @@ void PreciseTrack::reset()
     mRunEndsAfter = 0;
     mHold = {0, 0};
     mSettledFrom = kNever;
+    mLineCount = 0;
+    mLineAt = 0;
+    mLineSlope = 0;
 }
 
 void PreciseTrack::addEstimate(std::int64_t now, double period, double calibration)
@@ -74,6 +79,8 @@ void PreciseTrack::addEstimate(std::int64_t now, double period, double calibrati
         mRecentCount = 1;
         mRunLength = 1;
         mHold = {0, 0}; // not confirmed yet
+        mLineCount = 0;
+        fitLine(e);
         return;
     }
     if (mRunLength == 1)
@@ -95,6 +102,9 @@ void PreciseTrack::addEstimate(std::int64_t now, double period, double calibrati
         mRecentCount = 2;
         mRunLength = 2;
         mHold = {e.mPeriod, e.mSemitones};
+        mLineCount = 0;
+        fitLine(first);
+        fitLine(e);
         return;
     }
 
@@ -123,6 +133,47 @@ void PreciseTrack::addEstimate(std::int64_t now, double period, double calibrati
         mHold = {c.mPeriod, c.mSemitones};
     else
         mHold = {m->mPeriod, m->mSemitones};
+    fitLine(c);
+}
+
+void PreciseTrack::fitLine(const Estimate& e)
+{
+    mLineNewest = (mLineNewest + 1) % kLinePoints;
+    mLineTimes[mLineNewest] = e.mTime - rounded(e.mPeriod);
+    mLineSemitones[mLineNewest] = e.mSemitones;
+    mLineCount = std::min(mLineCount + 1, kLinePoints);
+    // The newest estimates, back from the newest, while they agree with the
+    // held pitch (a quarter tone); a least-squares line through them.
+    const double held = mHold.mSemitones;
+    double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
+    std::int64_t from = 0;
+    bool any = false;
+    for (int i = 0; i < mLineCount; ++i)
+    {
+        const int k = (mLineNewest - i + kLinePoints) % kLinePoints;
+        if (std::fabs(mLineSemitones[k] - held) >= 0.5) break;
+        if (!any) from = mLineTimes[k];
+        any = true;
+        const auto t = static_cast<double>(mLineTimes[k] - from);
+        n += 1;
+        st += t;
+        ss += mLineSemitones[k];
+        stt += t * t;
+        sts += t * mLineSemitones[k];
+    }
+    const double det = n * stt - st * st;
+    if (n >= 2 && det > 0)
+    {
+        mLineSlope = (n * sts - st * ss) / det;
+        mLineAt = (ss - mLineSlope * st) / n;
+        mLineFrom = from;
+    }
+    else
+    {
+        mLineSlope = 0;
+        mLineAt = held;
+        mLineFrom = from;
+    }
 }
 
 void PreciseTrack::endRun()
@@ -147,6 +198,7 @@ void PreciseTrack::endRun()
     mRecentCount = 0;
     mHold = {0, 0};
     mSettledFrom = kNever;
+    mLineCount = 0;
 }
 
 void PreciseTrack::place(std::int64_t c, double period, double semitones)

@@ -19,9 +19,23 @@
 // read point is newer than the placed curve, the newest estimate that agrees
 // with the one before holds.
 //
+// Live. With no look-ahead, the Live detection's read point, 2 ms behind
+// the input, mostly lies past the newest estimate's centre (a period and
+// more behind the input): the held pitch is that much old. lean() carries
+// the pitch on along a straight line, fitted by least squares through the
+// run's newest four estimates that agree with the held one within a
+// quarter tone, so that a vibrato or a glide is followed where it is now
+// rather than where it was. The line is read half a millisecond further
+// ahead, half the lag of a 1 ms attack; it reaches at most 7.5 ms past
+// the newest centre and leans at most half a semitone, so that a slip of
+// the line never carries the correction far. A lone estimate that does not
+// agree with the held one ends the line there: it stays flat until the
+// estimates agree again.
+//
 // Audio thread only. setSampleRate() allocates; everything else is
 // allocation-free.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -78,6 +92,18 @@ public:
         return {0, 0};
     }
 
+    // How far the Live detection's pitch at time t lies from at(t), in
+    // semitones (see "Live" above): nothing where the curve is placed or
+    // there is no run; beyond the curve, the line through the run's newest
+    // estimates less the held pitch, read 0.5 ms ahead of t, at most 7.5 ms
+    // past the newest estimate's centre and at most half a semitone away.
+    double lean(std::int64_t t) const
+    {
+        if (t <= mFilledTo || mRunLength == 0) return 0;
+        const double k = std::min(static_cast<double>(t - mLineFrom) + mLineLead, mLineReach);
+        return std::clamp(mLineAt + mLineSlope * k - mHold.mSemitones, -kLineLean, kLineLean);
+    }
+
     // The time from which the current run (the voice since its last gap)
     // has lasted a while (settle(), 60 ms from its start); far in the
     // future while there is no run.
@@ -115,6 +141,8 @@ private:
     // Fills the curve with one value over [from, to].
     void fill(std::int64_t from, std::int64_t to, double period, double semitones);
     void endRun();
+    // Adds estimate e of a run to the line of lean() and fits it again.
+    void fitLine(const Estimate& e);
 
     double mSampleRate = 0;
     // The curve is kept in single precision (a millionth of a semitone is
@@ -142,6 +170,22 @@ private:
     std::int64_t mSettle = 0; // 60 ms
     std::int64_t mSettledFrom = kNever;
     static constexpr std::int64_t kNever = INT64_MAX / 2;
+
+    // The line of lean(): the run's newest estimates' centres and pitches (a
+    // ring, mLineCount of them in use), and the fit through those that
+    // agree with the held pitch: its pitch at the newest centre mLineFrom
+    // and its slope, semitones per sample.
+    static constexpr int kLinePoints = 4;
+    static constexpr double kLineLean = 0.5;
+    std::int64_t mLineTimes[kLinePoints] = {};
+    double mLineSemitones[kLinePoints] = {};
+    int mLineNewest = 0;
+    int mLineCount = 0;
+    std::int64_t mLineFrom = 0;
+    double mLineAt = 0;
+    double mLineSlope = 0;
+    double mLineReach = 0; // 7.5 ms
+    double mLineLead = 0;  // 0.5 ms
 };
 
 } // namespace Kovra

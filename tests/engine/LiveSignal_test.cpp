@@ -228,3 +228,42 @@ TEST(LiveSignal, SilenceNonFiniteInputAndSwitches)
     }
     EXPECT_LT(peak, 0.7);
 }
+
+// A vibrato is followed where it is now, not where the newest estimate saw
+// it, a period and more before the read point: hard-corrected, a wide
+// vibrato on a held note is flattened to a few cents at low voices and to
+// about a cent above. (Read from the held estimate alone, the same cases
+// leave 9.2, 4.6, 2.8 and 0.7 cents.)
+TEST(LiveSignal, VibratoIsFollowedWhereItIsNow)
+{
+    struct Case
+    {
+        double fs, note, depthCents, rateHz, mostRmsCents;
+    };
+    const Case cases[] = {
+        {44100, 48, 50, 5.5, 4.0},
+        {44100, 57, 50, 5.5, 1.5},
+        {48000, 64, 50, 6.5, 1.2},
+        {48000, 69, 30, 5.0, 0.4},
+    };
+    for (const Case& c : cases)
+    {
+        const double centre = 440 * std::exp2((c.note - 69) / 12);
+        const auto hz = [&](double t) {
+            return centre *
+                   std::exp2(c.depthCents / 1200 * std::sin(2 * std::numbers::pi * c.rateHz * t));
+        };
+        const std::vector<double> y = run(tone(c.fs, 1.5, hz), c.fs, live());
+        double sum = 0;
+        int n = 0;
+        for (const PeriodHz& p : periodFrequencies(y, c.fs))
+            if (p.t > 0.3)
+            {
+                const double e = cents(p.hz, centre);
+                sum += e * e;
+                ++n;
+            }
+        ASSERT_GT(n, 100);
+        EXPECT_LT(std::sqrt(sum / n), c.mostRmsCents) << c.note;
+    }
+}
