@@ -86,7 +86,11 @@ public:
         double y = cubicInterpolate(p[1], p[0], p[-1], p[-2], d - whole);
         if (mFading) [[unlikely]]
         {
-            mFadeDelay += step;
+            // The fading voice goes on drifting, but never past the newest
+            // input: after a jump forced at the live layout's low limit it
+            // would reach it within the fade, and read the ring's oldest
+            // samples as if they were newer.
+            mFadeDelay = std::max(mFadeDelay + step, 1.0);
             const double old = mAudio.readCubic(mFadeDelay);
             y = old + (y - old) * mFadeIn;
             mFadeIn += mFadeStep;
