@@ -1,8 +1,8 @@
 // The correction engine's cost per sample through its block entry, 512
 // samples at a time as the plug-in calls it (settings: C major, the
-// effect's defaults otherwise, the pitch graph recording), in both
-// detections (0 Classic, 1 Precise: its cost is to stay within 1.5 times
-// Classic's):
+// effect's defaults otherwise, the pitch graph recording), in every
+// detection (0 Classic; 1 Precise: its cost is to stay within 1.5 times
+// Classic's; 2 Live: within 1.5 times Precise's):
 //
 //   voice     the voice-like phrase (tracking, correction, splices, fades)
 //   silence   the same length of silence
@@ -140,7 +140,7 @@ void timeEngine(benchmark::State& state, const std::vector<double>& input, doubl
 
 BENCHMARK(enginePerSample)
     ->ArgNames({"signal", "rate", "detection"})
-    ->ArgsProduct({{kVoice, kNoise, kSilence}, {44100, 96000, 192000}, {0, 1}})
+    ->ArgsProduct({{kVoice, kNoise, kSilence}, {44100, 96000, 192000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(voicePerSample)

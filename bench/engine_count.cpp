@@ -7,7 +7,7 @@
 //
 // (one command line; voice, silence or noise, the worst case: white noise
 // with narrow limits, 80 ... 800 Hz; any rate; a third argument "precise"
-// counts the Precise detection)
+// or "live" counts that detection)
 //
 // The instructions collected divided by the sample count this prints are the
 // engine's instructions per sample. Same set-up as engine_bench.
@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     }
     if (argc > 3 && std::strcmp(argv[3], "precise") == 0)
         s.detection = Kovra::DetectionMode::Precise;
+    if (argc > 3 && std::strcmp(argv[3], "live") == 0) s.detection = Kovra::DetectionMode::Live;
     engine.postSettings(s);
     engine.setGraphEnabled(true);
 
