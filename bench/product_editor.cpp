@@ -24,7 +24,7 @@
 #include "engine/VoiceSignal.h"
 #include "plugin/Zindra.h"
 #include "plugin/ZindraSkinBuilder.h"
-#include "plugin/editor/ZindraGraph.h"
+#include "plugin/controls/ZindraGraph.h"
 #include "skin/KEditor.h"
 #include "skin/KEditorSkin.h"
 #include "support/QuietHost.h"

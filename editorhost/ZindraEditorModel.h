@@ -18,7 +18,7 @@
 #include "core/ZindraControls.h"
 #include "core/ZindraScales.h"
 #include "framework/KEffect.h"
-#include "plugin/editor/ZindraEditorData.h"
+#include "plugin/controls/ZindraEditorData.h"
 
 #include <array>
 #include <memory>

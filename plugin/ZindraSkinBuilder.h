@@ -13,7 +13,7 @@
 // goes to the framework's factory.
 //
 // The effect is the VST module's Zindra or another effect that implements
-// ZindraEditorDataSource (plugin/editor/ZindraEditorData.h); with any other
+// ZindraEditorDataSource (plugin/controls/ZindraEditorData.h); with any other
 // the product's controls read nothing (an empty graph, every note off). The
 // plug-in's creation routine
 // builds the editor with

@@ -14,7 +14,7 @@
 #   controls         the framework's controls                (skin and below)
 #   core             the format-independent product: parameter table,
 #                    programs, MIDI queue, per-sample loop   (engine, framework)
-#   plugin/editor    the product's controls and editor data  (controls, engine)
+#   plugin/controls    the product's controls and editor data  (controls, engine)
 #   plugin           the product and its module              (everything above)
 #   editorhost       the LV2 and CLAP editor: its model over the controls a
 #                    format carries, and the host the format files drive
@@ -39,11 +39,11 @@ declare -A allowed=(
     [skin]="editor framework xp vst"
     [controls]="skin editor framework xp vst"
     [core]="engine framework xp vst"
-    [plugin/editor]="controls skin editor framework xp vst engine"
-    [plugin]="plugin/editor core controls skin editor editor/platform framework xp vst engine"
-    [editorhost]="plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
-    [lv2]="editorhost plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
-    [clap]="editorhost plugin plugin/editor core controls skin editor editor/platform framework xp vst engine"
+    [plugin/controls]="controls skin editor framework xp vst engine"
+    [plugin]="plugin/controls core controls skin editor editor/platform framework xp vst engine"
+    [editorhost]="plugin plugin/controls core controls skin editor editor/platform framework xp vst engine"
+    [lv2]="editorhost plugin plugin/controls core controls skin editor editor/platform framework xp vst engine"
+    [clap]="editorhost plugin plugin/controls core controls skin editor editor/platform framework xp vst engine"
 )
 # The library each folder builds.
 declare -A library=(
@@ -56,7 +56,7 @@ declare -A library=(
     [zindra_skin]=skin
     [zindra_controls]=controls
     [zindra_core]=core
-    [zindra_plugin_editor]=plugin/editor
+    [zindra_plugin_controls]=plugin/controls
     [zindra_plugin]=plugin
     [zindra_scales]=core
     [zindra_editor_host]=editorhost
@@ -71,7 +71,7 @@ declare -A tests=(
     [tests/skin]=skin
     [tests/controls]=controls
     [tests/core]=core
-    [tests/plugin/editor]=plugin/editor
+    [tests/plugin/controls]=plugin/controls
     [tests/editorhost]=editorhost
     [tests/lv2]=lv2
     [tests/clap]=clap
@@ -87,7 +87,7 @@ fail() {
 layer_of() {
     case "$1" in
         editor/platform/* | editor/platform) echo editor/platform ;;
-        plugin/editor/* | plugin/editor) echo plugin/editor ;;
+        plugin/controls/* | plugin/controls) echo plugin/controls ;;
         support/*) echo support ;;
         */*)
             local top=${1%%/*}

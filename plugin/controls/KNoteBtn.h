@@ -17,7 +17,7 @@
 //
 // Threads: editor thread.
 
-#include "plugin/editor/ZindraEditorData.h"
+#include "plugin/controls/ZindraEditorData.h"
 #include "skin/KEditorControl.h"
 
 #include <cstdint>

@@ -26,7 +26,7 @@
 // wrong point for one frame.
 
 #include "engine/NoteMap.h"
-#include "plugin/editor/ZindraEditorData.h"
+#include "plugin/controls/ZindraEditorData.h"
 #include "skin/KEditorControl.h"
 
 #include <cstdint>

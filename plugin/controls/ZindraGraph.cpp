@@ -1,4 +1,4 @@
-#include "plugin/editor/ZindraGraph.h"
+#include "plugin/controls/ZindraGraph.h"
 
 #include "editor/KCanvas.h"
 #include "skin/KControlPlacement.h"

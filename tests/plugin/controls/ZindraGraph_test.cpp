@@ -4,7 +4,7 @@
 // result by pixels of a headless canvas.
 
 #include "editor/DrawingTestSupport.h"
-#include "plugin/editor/ZindraGraph.h"
+#include "plugin/controls/ZindraGraph.h"
 #include "skin/KControlPlacement.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/editor/KNoteBtn.h"
+#include "plugin/controls/KNoteBtn.h"
 
 #include "editor/KCanvas.h"
 #include "framework/KEffect.h"

@@ -2,7 +2,7 @@
 // press, the quiet control-click back to the default, MIDI mode (no mouse,
 // lit by held notes), and the two drawn forms by pixels.
 
-#include "plugin/editor/KNoteBtn.h"
+#include "plugin/controls/KNoteBtn.h"
 #include "skin/EditorFixtures.h"
 #include "skin/KControlPlacement.h"
 
