@@ -7,24 +7,9 @@
 namespace Kovra
 {
 
-namespace
-{
-// d moved into [-6, 6): the shorter way round the circle of pitch classes.
-double wrapped(double d)
-{
-    if (d >= 6)
-        d -= 12;
-    else if (d < -6)
-        d += 12;
-    return d;
-}
-} // namespace
-
 void NoteChooser::setSampleRate(double fs)
 {
-    mBlockSize = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(0.001 * fs)));
-    mStepSpan = static_cast<std::int64_t>(kStepBlocks) * mBlockSize;
-    mFlatSpan = static_cast<std::int64_t>(kFlatBlocks) * mBlockSize;
+    mStride = std::max<std::int64_t>(1, std::lround(0.001 * fs / kPointsPerBlock));
     reset();
 }
 
@@ -33,113 +18,105 @@ void NoteChooser::reset()
     mNext = 0;
     mVoiced = false;
     mZone = -1;
-    restart();
+    startRun();
 }
 
-void NoteChooser::restart()
+void NoteChooser::endRun()
+{
+    mVoiced = false;
+    mZone = -1;
+    startRun();
+}
+
+void NoteChooser::startRun()
 {
     mBlockSum = 0;
     mBlockFill = 0;
-    mSince = 0;
     mBlocks = 0;
-    mStart = 0;
+    mStepAt = 0;
+    mStart = kSkip;
     mWindowSum = 0;
-    mCentreStart = 0;
+    mRecentSum = 0;
+    mCentreStart = kSkip;
     mCentreSum = 0;
     mHasCentre = false;
     mSettled = false;
 }
 
-void NoteChooser::advance(const PreciseTrack& track, const NoteMap& map)
+void NoteChooser::startStretch()
 {
-    const std::int64_t filled = track.filledTo();
-    while (mNext <= filled)
-    {
-        if (take(track, mNext) && mSettled) decide(map);
-        ++mNext;
-    }
+    mStepAt = mBlocks;
+    mStart = mBlocks + kSkip;
+    mWindowSum = 0;
+    mRecentSum = 0;
+    mCentreStart = mStart;
+    mCentreSum = 0;
+    mHasCentre = false;
+    mSettled = false;
 }
 
-bool NoteChooser::take(const PreciseTrack& track, std::int64_t t)
+double NoteChooser::sumFrom(std::int64_t from) const
 {
-    const PreciseTrack::Point point = track.at(t);
-    const double period = point.mPeriod, pitchClass = point.mPitchClass;
-    if (!(period > 0))
-    {
-        if (mVoiced)
-        {
-            mVoiced = false;
-            mZone = -1;
-            restart();
-        }
-        return false;
-    }
-    if (!mVoiced)
-    {
-        mVoiced = true;
-        mRunStart = t;
-        mLast = pitchClass;
-        mLastClass = pitchClass;
-        restart();
-    }
-    else
-    {
-        mLast += wrapped(pitchClass - mLastClass);
-        mLastClass = pitchClass;
-        // A step: the voice moved further within 8 ms than any vibrato does
-        // and has stayed put for the 5 ms since. The note starts afresh.
-        const std::int64_t flatFrom = t - mFlatSpan;
-        const std::int64_t stepFrom = flatFrom - mStepSpan;
-        if (stepFrom >= mRunStart &&
-            std::fabs(wrapped(pitchClass - track.at(flatFrom).mPitchClass)) < kFlat &&
-            std::fabs(wrapped(track.at(flatFrom).mPitchClass - track.at(stepFrom).mPitchClass)) >
-                kStep)
-        {
-            restart();
-        }
-    }
-    ++mSince;
-    if (!mSettled && mSince >= static_cast<std::int64_t>(kSettle) * mBlockSize) mSettled = true;
-    if (mSince <= static_cast<std::int64_t>(kSkip) * mBlockSize) return false;
-    mBlockSum += mLast;
-    if (++mBlockFill < mBlockSize) return false;
-    closeBlock();
-    return true;
+    double sum = 0;
+    for (std::int64_t b = from; b < mBlocks; ++b)
+        sum += mean(b);
+    return sum;
 }
 
-void NoteChooser::closeBlock()
+void NoteChooser::closeBlock(const NoteMap& map)
 {
-    const double mean = mBlockSum / mBlockSize;
+    const double m = mBlockSum * (1.0 / kPointsPerBlock);
     mBlockSum = 0;
     mBlockFill = 0;
-    mMeans[static_cast<std::size_t>(mBlocks & (kRing - 1))] = mean;
-    mWindowSum += mean;
-    ++mBlocks;
-    if (mBlocks - mStart > kWindow)
-        mWindowSum -= mMeans[static_cast<std::size_t>((mBlocks - 1 - kWindow) & (kRing - 1))];
-    const double centre =
-        mWindowSum / static_cast<double>(std::min<std::int64_t>(mBlocks - mStart, kWindow));
-    mCentres[static_cast<std::size_t>((mBlocks - 1) & (kRing - 1))] = centre;
+    const std::int64_t b = mBlocks++;
+    mMeans[static_cast<std::size_t>(b & (kRing - 1))] = m;
+
+    // A step: the voice moved further within 8 ms than any vibrato does and
+    // has stayed put for the 5 ms since. The note starts afresh.
+    const std::int64_t flat = b - kFlatBlocks, step = flat - kStepBlocks;
+    if (step >= mStepAt && std::fabs(m - mean(flat)) < kFlat &&
+        std::fabs(mean(flat) - mean(step)) > kStep) [[unlikely]]
+    {
+        startStretch();
+        return;
+    }
+
+    if (b < mStart) return;
+    mWindowSum += m;
+    if (b - kWindow >= mStart) mWindowSum -= mean(b - kWindow);
+    mRecentSum += m;
+    if (b - kRecent >= mStart) mRecentSum -= mean(b - kRecent);
+    const std::int64_t windowed = std::min<std::int64_t>(mBlocks - mStart, kWindow);
+    const double centre = mWindowSum / static_cast<double>(windowed);
+
+    mCentres[static_cast<std::size_t>(b & (kRing - 1))] = centre;
     mCentreSum += centre;
-    if (mBlocks - mCentreStart > kWindow)
-        mCentreSum -= mCentres[static_cast<std::size_t>((mBlocks - 1 - kWindow) & (kRing - 1))];
-    mSmooth = PreciseTrack::pitchClassOf(
-        mCentreSum / static_cast<double>(std::min<std::int64_t>(mBlocks - mCentreStart, kWindow)));
+    if (b - kWindow >= mCentreStart)
+        mCentreSum -= mCentres[static_cast<std::size_t>((b - kWindow) & (kRing - 1))];
+    mSmooth =
+        mCentreSum / static_cast<double>(std::min<std::int64_t>(mBlocks - mCentreStart, kWindow));
     mHasCentre = true;
+
+    if (!mSettled && mBlocks - mStepAt >= kSettle) mSettled = true;
+    if (mSettled)
+    {
+        const double now =
+            mRecentSum / static_cast<double>(std::min<std::int64_t>(mBlocks - mStart, kRecent));
+        decide(map, centre, now, windowed);
+    }
 }
 
 void NoteChooser::keepNewest(std::int64_t keep)
 {
     mStart = std::max(mStart, mBlocks - keep);
-    mWindowSum = 0;
-    for (std::int64_t b = mStart; b < mBlocks; ++b)
-        mWindowSum += mMeans[static_cast<std::size_t>(b & (kRing - 1))];
+    mWindowSum = sumFrom(mStart);
+    mRecentSum = sumFrom(std::max(mStart, mBlocks - kRecent));
     // The smooth centre starts again from the newest centre.
     const double centre = mWindowSum / static_cast<double>(mBlocks - mStart);
     mCentreStart = mBlocks - 1;
     mCentres[static_cast<std::size_t>((mBlocks - 1) & (kRing - 1))] = centre;
     mCentreSum = centre;
-    mSmooth = PreciseTrack::pitchClassOf(centre);
+    mSmooth = centre;
 }
 
 double NoteChooser::pastZone(const NoteMap& map, std::int32_t z, double c)
@@ -162,65 +139,32 @@ std::int32_t NoteChooser::zoneOf(const NoteMap& map, double c)
     return z;
 }
 
-void NoteChooser::decide(const NoteMap& map)
+void NoteChooser::decide(const NoteMap& map, double centre, double now, std::int64_t windowed)
 {
-    const std::int64_t blocks = mBlocks - mStart;
-    const std::int64_t windowed = std::min<std::int64_t>(blocks, kWindow);
-    const double centre = PreciseTrack::pitchClassOf(mWindowSum / static_cast<double>(windowed));
+    const double centreClass = PreciseTrack::pitchClassOf(centre);
     if (mZone < 0 || mZone >= map.count())
     {
-        mZone = zoneOf(map, centre);
+        mZone = zoneOf(map, centreClass);
         return;
     }
-
     // A voice far from the held note has left it (a fall at a phrase's end,
-    // a leap the step test did not see): the note starts afresh.
-    const std::int64_t recent = std::min<std::int64_t>(blocks, kRecent);
-    double sum = 0;
-    for (std::int64_t b = mBlocks - recent; b < mBlocks; ++b)
-        sum += mMeans[static_cast<std::size_t>(b & (kRing - 1))];
-    const double now = PreciseTrack::pitchClassOf(sum / static_cast<double>(recent));
-    if (pastZone(map, mZone, now) > kGone)
+    // a leap the step test did not see): the note is the one it is on now,
+    // and the centre starts afresh from there.
+    const double nowClass = PreciseTrack::pitchClassOf(now);
+    if (pastZone(map, mZone, nowClass) > kGone)
     {
-        mZone = zoneOf(map, now);
-        keepNewest(recent);
+        mZone = zoneOf(map, nowClass);
+        keepNewest(kRecent);
         return;
     }
-
     const double hold =
         kHold + kHoldShort * std::max(0.0, 1.0 - static_cast<double>(windowed) / kWindow);
-    if (pastZone(map, mZone, centre) > hold) mZone = zoneOf(map, centre);
-}
-
-double NoteChooser::choose(const NoteMap& map, double p, double ahead)
-{
-    double target = kNoTarget;
-    if (!mSettled)
-    {
-        // While the voice settles, the note is chosen by where it is
-        // heading, within a semitone of the pitch played (a voice further
-        // off is a new note or a slip of the tracker), with the note map's
-        // hysteresis.
-        double q = p;
-        if (ahead >= 0 && std::fabs(wrapped(ahead - p)) < 1) q = ahead;
-        target = map.lookup(q, mZone);
-    }
-    else if (mZone >= 0 && mZone < map.count())
-        target = map.entry(mZone).mTarget;
-    if (target != kNoTarget)
-    {
-        // The target's octave is the one nearest the pitch played.
-        if (target - p > 6)
-            target -= 12;
-        else if (p - target > 6)
-            target += 12;
-    }
-    return target;
+    if (pastZone(map, mZone, centreClass) > hold) mZone = zoneOf(map, centreClass);
 }
 
 double NoteChooser::centre(double p) const
 {
-    return mHasCentre ? p + wrapped(mSmooth - p) : p;
+    return mHasCentre ? p + NoteChooser::wrapped(PreciseTrack::pitchClassOf(mSmooth) - p) : p;
 }
 
 } // namespace Kovra

@@ -5,7 +5,9 @@
 //
 // The chooser reads the Precise pitch curve as it is placed, up to its
 // newest point (a few milliseconds ahead of the sample being played at
-// best), and keeps the mean of each millisecond of it. The voice's centre
+// best), and keeps the mean of each millisecond of it, from four points a
+// quarter of a millisecond apart (the curve is smooth between estimates a
+// period apart; reading every sample would cost a fifth of Precise's time). The voice's centre
 // is the mean over the last 160 ms, about one cycle of a vibrato: a vibrato
 // or a sway that crosses a boundary while its centre stays on one note
 // leaves the centre on that note, and the note is kept. A centre that
@@ -16,9 +18,10 @@
 // hold costs 30 ms.
 //
 // What the centre cannot see soon enough is handled apart:
-//   - Onsets and steps. At the start of a run and after a step (the voice
-//     moving more than 80 cents within 8 ms and then staying put for 5 ms,
-//     which no vibrato does: a clear step between notes, legato or not)
+//   - Onsets and steps. At the start of a run and after a step (the
+//     millisecond means moving more than 80 cents within 8 ms and then
+//     staying put for 5 ms, which no vibrato does: a clear step between
+//     notes, legato or not)
 //     the note for the first 60 ms follows where the voice is heading, the
 //     newest pitch of the curve, with the note map's own hysteresis: a
 //     scoop starts on the note it scoops into. The centre then starts
@@ -48,6 +51,7 @@
 #include "engine/PreciseTrack.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Kovra
@@ -56,19 +60,30 @@ namespace Kovra
 class NoteChooser
 {
 public:
-    // Milliseconds per block for the sample rate; then reset().
+    // The points read per millisecond's block for the sample rate; then
+    // reset().
     void setSampleRate(double fs);
     // No voice, nothing read of the curve (after the curve's own reset).
     void reset();
 
     // Reads the curve's points placed since the last call and decides the
     // zone anew at each millisecond once the voice has settled.
-    void advance(const PreciseTrack& track, const NoteMap& map);
+    void advance(const PreciseTrack& track, const NoteMap& map)
+    {
+        // One point in every mStride samples: four to a block.
+        const std::int64_t filled = track.filledTo();
+        while (mNext <= filled)
+        {
+            const PreciseTrack::Point point = track.at(mNext);
+            take(point.mPeriod, point.mPitchClass, map);
+            mNext += mStride;
+        }
+    }
 
     // The note for pitch class p played now (semitones above A, in the
     // octave nearest p), or kNoTarget. ahead: the newest pitch of the curve
     // (where the voice is heading), used while the voice settles.
-    double choose(const NoteMap& map, double p, double ahead);
+    inline double choose(const NoteMap& map, double p, double ahead);
 
     // The smooth centre as a pitch class nearest p, or p while there is none.
     double centre(double p) const;
@@ -91,25 +106,63 @@ private:
     static constexpr int kFlatBlocks = 5;      // blocks the voice stays put after it
     static constexpr double kFlat = 0.10;      // semitones: staying put
 
-    // The curve's point at time t (period 0: no pitch); true when it closed
-    // a block.
-    bool take(const PreciseTrack& track, std::int64_t t);
-    void closeBlock();
-    // A fresh start of the centre and of the onset rule at this point.
-    void restart();
+    // d moved into [-6, 6): the shorter way round the circle of pitch
+    // classes.
+    static double wrapped(double d)
+    {
+        if (d >= 6)
+            d -= 12;
+        else if (d < -6)
+            d += 12;
+        return d;
+    }
+    // The curve's point (period 0: no pitch).
+    void take(double period, double pitchClass, const NoteMap& map)
+    {
+        if (!(period > 0)) [[unlikely]]
+        {
+            if (mVoiced) endRun();
+            return;
+        }
+        if (mVoiced) [[likely]]
+            mLast += wrapped(pitchClass - mLastClass);
+        else
+        {
+            mVoiced = true;
+            mLast = pitchClass;
+            startRun();
+        }
+        mLastClass = pitchClass;
+        mBlockSum += mLast;
+        if (++mBlockFill == kPointsPerBlock) [[unlikely]]
+            closeBlock(map);
+    }
+    void endRun();
+    // A run's start: no blocks, the onset's rule.
+    void startRun();
+    // The block just filled: the step test, the centres, the decision.
+    void closeBlock(const NoteMap& map);
+    // A step at the newest block: the onset's rule again, and the centre
+    // starts afresh kSkip blocks on.
+    void startStretch();
     // The centre starts afresh with the newest `keep` blocks.
     void keepNewest(std::int64_t keep);
-    void decide(const NoteMap& map);
+    // The zone for the centre and the voice now (unwrapped semitones).
+    void decide(const NoteMap& map, double centre, double now, std::int64_t windowed);
+    // The mean of the blocks [from, mBlocks).
+    double sumFrom(std::int64_t from) const;
+    double mean(std::int64_t block) const
+    {
+        return mMeans[static_cast<std::size_t>(block & (kRing - 1))];
+    }
     // How far pitch class c lies past zone z's edges, in any octave
     // (semitones, 0 inside); beyond any pitch for no zone.
     static double pastZone(const NoteMap& map, std::int32_t z, double c);
     static std::int32_t zoneOf(const NoteMap& map, double c);
 
-    std::int64_t mNext = 0;      // the next curve time to read
-    std::int32_t mBlockSize = 1; // samples per block
-    std::int64_t mStepSpan = 1;  // samples over which a step is seen
-    std::int64_t mFlatSpan = 1;  // samples it stays put after
-    std::int64_t mRunStart = 0;  // curve time of the run's first point
+    static constexpr int kPointsPerBlock = 4;
+    std::int64_t mNext = 0;   // the next curve time to read
+    std::int64_t mStride = 1; // samples from one point read to the next
     // The voice now: unwrapped semitones of the last point and its pitch
     // class, or no voice.
     bool mVoiced = false;
@@ -118,16 +171,18 @@ private:
     // The block being filled.
     double mBlockSum = 0;
     std::int32_t mBlockFill = 0;
-    // Points since the run's start or the last step.
-    std::int64_t mSince = 0;
-    // Block means by block number (mBlocks so far); the centre's window
-    // holds those from mStart on, at most kWindow, summed in mWindowSum.
+    // Block means of the run by block number (mBlocks so far). The last
+    // step (or the run's start) was at block mStepAt; the centre's window
+    // holds the blocks from mStart on, at most kWindow, summed in
+    // mWindowSum, and the newest kRecent of them in mRecentSum.
     std::array<double, kRing> mMeans = {};
     std::int64_t mBlocks = 0;
+    std::int64_t mStepAt = 0;
     std::int64_t mStart = 0;
     double mWindowSum = 0;
+    double mRecentSum = 0;
     // The centre per block likewise, from mCentreStart on, and the smooth
-    // centre (a pitch class) they give.
+    // centre (unwrapped) they give.
     std::array<double, kRing> mCentres = {};
     std::int64_t mCentreStart = 0;
     double mCentreSum = 0;
@@ -136,5 +191,31 @@ private:
     std::int32_t mZone = -1;
     bool mSettled = false; // the centre decides
 };
+
+inline double NoteChooser::choose(const NoteMap& map, double p, double ahead)
+{
+    double target = kNoTarget;
+    if (!mSettled) [[unlikely]]
+    {
+        // While the voice settles, the note is chosen by where it is
+        // heading, within a semitone of the pitch played (a voice further
+        // off is a new note or a slip of the tracker), with the note map's
+        // hysteresis.
+        double q = p;
+        if (ahead >= 0 && std::fabs(wrapped(ahead - p)) < 1) q = ahead;
+        target = map.lookup(q, mZone);
+    }
+    else if (mZone >= 0 && mZone < map.count())
+        target = map.entry(mZone).mTarget;
+    if (target != kNoTarget)
+    {
+        // The target's octave is the one nearest the pitch played.
+        if (target - p > 6)
+            target -= 12;
+        else if (p - target > 6)
+            target += 12;
+    }
+    return target;
+}
 
 } // namespace Kovra
