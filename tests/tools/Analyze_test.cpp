@@ -86,6 +86,36 @@ size_t column(const std::vector<std::string>& header, const std::string& name)
     return static_cast<size_t>(std::find(header.begin(), header.end(), name) - header.begin());
 }
 
+// Progress on a terminal (script(1) gives the run one) once a step has taken a second,
+// never for a quick step, and never when standard error is not a terminal.
+TEST_F(Analyze, ShowsProgressOnATerminalForSlowStepsOnly)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    // Six minutes of a sung-like tone: pitch detection takes a few seconds.
+    const int rate = 44100;
+    std::vector<float> tone(size_t(rate) * 360);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = float(0.4 * std::sin(2 * M_PI * 220.0 * double(i) / rate));
+    ASSERT_TRUE(sound::write(path("long.wav"), {rate, {tone}}, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(sound::write(path("short.wav"), {rate, {sound::sine(220.0, 0.4, rate, rate)}}));
+    const auto onTerminal = [&](const std::string& file)
+    {
+        const std::string inner =
+            command::quoted(ZINDRA_COMMAND) + " analyze " + command::quoted(file) + " >/dev/null";
+        const std::string line = "script -qec " + command::quoted(inner) + " /dev/null >" +
+                                 command::quoted(mLogs.path("tty")) + " 2>&1 </dev/null";
+        EXPECT_EQ(std::system(line.c_str()), 0) << slurp(mLogs.path("tty"));
+        return slurp(mLogs.path("tty"));
+    };
+    const std::string slow = onTerminal(path("long.wav"));
+    EXPECT_NE(slow.find("detecting pitch ["), std::string::npos) << slow;
+    EXPECT_NE(slow.find("] 100%"), std::string::npos) << slow;
+    EXPECT_EQ(onTerminal(path("short.wav")), "");
+    const command::Run piped = zindra({"analyze", path("long.wav")});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
 TEST_F(Analyze, TheDemoVoiceBeforeAndAfterSnappyCMajor)
 {
     // Written as a host would (late by the latency) and with the latency removed, through the
