@@ -127,6 +127,10 @@ EngineSettings settingsFromValues(const ZindraValues& v)
         s.noteEnabled[size_t(k)] = v[size_t(kNote00 + k)] >= 0.5;
     s.detection = detectionOf(v);
     s.vibKeep = v[ZindraControl::kVibKeep];
+    s.transpose = v[ZindraControl::kTransp];
+    s.keepFormants = v[ZindraControl::kFormant] >= 0.5;
+    s.formantShift = v[ZindraControl::kFormShft];
+    s.mix = v[ZindraControl::kMix];
     return s;
 }
 

@@ -202,10 +202,10 @@ inline constexpr ZindraParamInfo kRows[ZindraControl::kNumControls] = {
     {"Detection", "Detection",   "", kChoice, 0, 2, 2, 1, 0, kDetection, kLv2 | kClap,
      kDetectionChoices},
     {"VibKeep",  "Keep vibrato", "%", kLinear, 0, 100, 100, 0, 0, kDetection, kLv2 | kClap},
-    {"Transp",   "Transpose",    "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kNone},
-    {"Formant",  "Keep formants", "", kSwitch, 0, 1, 0, 1, 0, kVoice, kNone},
-    {"FormShft", "Formant shift", "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kNone},
-    {"Mix",      "Mix",          "%", kLinear, 0, 100, 100, 100, 0, kVoice, kNone},
+    {"Transp",   "Transpose",    "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kLv2 | kClap},
+    {"Formant",  "Keep formants", "", kSwitch, 0, 1, 0, 1, 0, kVoice, kLv2 | kClap},
+    {"FormShft", "Formant shift", "semitones", kLinear, -12, 12, 2400, 0, 2, kVoice, kLv2 | kClap},
+    {"Mix",      "Mix",          "%", kLinear, 0, 100, 100, 100, 0, kVoice, kLv2 | kClap},
 };
 // clang-format on
 } // namespace ZindraTableRows

@@ -5,8 +5,10 @@
 // the middle of a block; the VST side is cut there to do the same.
 
 #include "ClapHost.h"
+#include "core/ZindraControls.h"
 #include "core/ZindraParameters.h"
 #include "core/ZindraPrograms.h"
+#include "engine/CorrectionEngine.h"
 #include "plugin/PluginModule.h"
 #include "support/FormatComparison.h"
 
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,51 @@ TEST(ClapEquivalence, StateSavedOnClassicStaysClassic)
     for (int b = 0; b < kBlocks; ++b)
         reloaded.process(in, out, b * kBlock, kBlock);
     EXPECT_EQ(firstDifference(vst.left, out[0]), -1);
+}
+
+// The voice controls reach the Precise engine: the mono plug-in with
+// Transpose, Keep formants, Formant shift and Mix set is, sample for sample,
+// the engine run on its own with the same settings. The LV2 plug-in is held
+// to the same (Lv2Equivalence), so the two formats sound the same.
+TEST(ClapEquivalence, VoiceControlsReachThePreciseEngine)
+{
+    struct VoiceCase
+    {
+        double transpose, keep, shift, mix;
+    };
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
+    for (const VoiceCase c : {VoiceCase{-5, 1, 2.5, 70}, VoiceCase{3.21, 0, 0, 100}})
+    {
+        SCOPED_TRACE(c.transpose);
+        ClapTestHost host;
+        ClapInstance plugin(host, kClapMono);
+        ASSERT_TRUE(plugin);
+        plugin.flushValues({{Id(Kovra::ZindraControl::kDetection), 1.0},
+                            {Id(Kovra::ZindraControl::kTransp), c.transpose},
+                            {Id(Kovra::ZindraControl::kFormant), c.keep},
+                            {Id(Kovra::ZindraControl::kFormShft), c.shift},
+                            {Id(Kovra::ZindraControl::kMix), c.mix}});
+        ASSERT_TRUE(plugin.activate(kRate, kBlock));
+        std::vector<std::vector<float>> in(1, input), out(1, std::vector<float>(input.size()));
+        for (int b = 0; b < kBlocks; ++b)
+            ASSERT_EQ(plugin.process(in, out, b * kBlock, kBlock), kProcessContinue);
+
+        auto engine = std::make_unique<Kovra::CorrectionEngine>();
+        engine->setSampleRate(kRate);
+        Kovra::EngineSettings settings;
+        settings.detection = Kovra::DetectionMode::Precise;
+        // The values on the controls' steps, as the plug-in hands them on.
+        const Kovra::ZindraParameterSet rules;
+        settings.transpose = rules.valueOfDisplay(Kovra::ZindraControl::kTransp, c.transpose);
+        settings.keepFormants = c.keep >= 0.5;
+        settings.formantShift = rules.valueOfDisplay(Kovra::ZindraControl::kFormShft, c.shift);
+        settings.mix = rules.valueOfDisplay(Kovra::ZindraControl::kMix, c.mix);
+        ASSERT_TRUE(engine->postSettings(settings));
+        std::vector<float> direct(input.size());
+        for (size_t i = 0; i < input.size(); ++i)
+            direct[i] = float(engine->process(double(input[i])));
+        EXPECT_EQ(firstDifference(out[0], direct), -1);
+    }
 }
 
 } // namespace

@@ -24,11 +24,25 @@ namespace
 using Kovra::kZindraParams;
 namespace ZindraParam = Kovra::ZindraParam;
 constexpr Id kDetection = Id(Kovra::ZindraControl::kDetection);
-// The controls CLAP carries: the 25 parameters, Detection and VibKeep, ids
-// 0 ... 26.
+// The controls CLAP carries: the 25 parameters, Detection, VibKeep and the
+// voice controls (Transp, Formant, FormShft and Mix), ids 0 ... 30.
 constexpr uint32_t kCount =
     uint32_t(Kovra::countCarried(kZindraParams, Kovra::ZindraFormat::kClap));
-static_assert(kCount == 27);
+static_assert(kCount == 31);
+// Their ids, in order.
+std::vector<Id> carriedIds()
+{
+    std::vector<Id> ids;
+    for (int i = 0; i < Kovra::ZindraControl::kNumControls; ++i)
+        if (kZindraParams[size_t(i)].carriedBy(Kovra::ZindraFormat::kClap)) ids.push_back(Id(i));
+    return ids;
+}
+// An id no row has.
+constexpr Id kNoSuchId = Id(Kovra::ZindraControl::kNumControls);
+constexpr Id kTransp = Id(Kovra::ZindraControl::kTransp);
+constexpr Id kFormant = Id(Kovra::ZindraControl::kFormant);
+constexpr Id kFormShft = Id(Kovra::ZindraControl::kFormShft);
+constexpr Id kMix = Id(Kovra::ZindraControl::kMix);
 constexpr int kBlock = 256;
 
 std::vector<std::vector<float>> sine(int channels, int frames)
@@ -101,22 +115,31 @@ TEST(ClapPlugin, ParametersComeFromTheTable)
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin.params->count(plugin.plugin()), kCount);
     std::set<std::string> names;
+    const std::vector<Id> ids = carriedIds();
     for (uint32_t i = 0; i < kCount; ++i)
     {
         ParamInfo info{};
         ASSERT_TRUE(plugin.params->get_info(plugin.plugin(), i, &info));
-        EXPECT_EQ(info.id, i);
+        const Id id = ids[i];
+        EXPECT_EQ(info.id, id);
         EXPECT_TRUE(info.flags & kParamIsAutomatable);
         EXPECT_TRUE(names.insert(info.name).second) << info.name;
-        EXPECT_EQ(plugin.value(i), info.default_value) << i;
-        if (i < uint32_t(ZindraParam::kNumParams))
+        EXPECT_EQ(plugin.value(id), info.default_value) << id;
+        if (id != kDetection)
         {
-            EXPECT_EQ(info.min_value, kZindraParams[i].mMin) << i;
-            EXPECT_EQ(info.max_value, kZindraParams[i].mMax) << i;
+            EXPECT_EQ(info.min_value, kZindraParams[id].mMin) << id;
+            EXPECT_EQ(info.max_value, kZindraParams[id].mMax) << id;
             // The default on the parameter's steps, as the engine gets it.
-            EXPECT_NEAR(info.default_value, kZindraParams[i].mDefault, 1e-9) << i;
+            EXPECT_NEAR(info.default_value, kZindraParams[id].mDefault, 1e-9) << id;
         }
     }
+    // The voice controls at rest: no transpose, formants kept, no formant
+    // shift, all of the corrected voice.
+    EXPECT_EQ(plugin.value(Id(Kovra::ZindraControl::kVibKeep)), 0.0);
+    EXPECT_EQ(plugin.value(kTransp), 0.0);
+    EXPECT_EQ(plugin.value(kFormant), 1.0);
+    EXPECT_EQ(plugin.value(kFormShft), 0.0);
+    EXPECT_EQ(plugin.value(kMix), 100.0);
     ParamInfo detection{};
     ASSERT_TRUE(plugin.params->get_info(plugin.plugin(), kDetection, &detection));
     EXPECT_STREQ(detection.name, "Detection");
@@ -126,7 +149,7 @@ TEST(ClapPlugin, ParametersComeFromTheTable)
     EXPECT_FALSE(plugin.params->get_info(plugin.plugin(), kCount, &none));
     EXPECT_FALSE(plugin.params->get_info(plugin.plugin(), 0, nullptr));
     double v = 0;
-    EXPECT_FALSE(plugin.params->get_value(plugin.plugin(), kCount, &v));
+    EXPECT_FALSE(plugin.params->get_value(plugin.plugin(), kNoSuchId, &v));
     EXPECT_FALSE(plugin.params->get_value(plugin.plugin(), 0, nullptr));
 }
 
@@ -180,14 +203,15 @@ TEST(ClapPlugin, TextsAreTheVstModulesDisplayTexts)
                    {Id(ZindraParam::kGate), ""},
                    {Id(ZindraParam::kNote00), "maybe"},
                    {kDetection, "Fuzzy"},
-                   {kCount, "1"},
+                   {kNoSuchId, "1"},
                    {Id(ZindraParam::kGate), nullptr}};
     for (const auto& r : refused)
         EXPECT_FALSE(plugin.params->text_to_value(plugin.plugin(), r.id, r.text, &value))
             << r.id << " " << (r.text ? r.text : "null");
     EXPECT_FALSE(plugin.params->text_to_value(plugin.plugin(), 0, "100", nullptr));
     char small[4];
-    EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), kCount, 1.0, small, sizeof small));
+    EXPECT_FALSE(
+        plugin.params->value_to_text(plugin.plugin(), kNoSuchId, 1.0, small, sizeof small));
     EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), 0, 100, nullptr, 10));
     EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), 0, 100, small, 0));
     EXPECT_FALSE(plugin.params->value_to_text(plugin.plugin(), 0, std::nan(""), small, 4));
@@ -212,7 +236,7 @@ TEST(ClapPlugin, FlushWhileInactiveSetsValues)
                         {Id(ZindraParam::kCalib), std::nan("")},
                         {Id(ZindraParam::kSpeed), inf},
                         {kDetection, 0.4},
-                        {kCount + 5, 1.0}});
+                        {kNoSuchId + 5, 1.0}});
     EXPECT_DOUBLE_EQ(plugin.value(Id(ZindraParam::kGate)), -33.0);
     EXPECT_DOUBLE_EQ(plugin.value(Id(ZindraParam::kCorAmt)), 100.0);
     EXPECT_DOUBLE_EQ(plugin.value(Id(ZindraParam::kMinFreq)), 100.0);
@@ -227,10 +251,18 @@ TEST(ClapPlugin, FlushWhileInactiveSetsValues)
 
 std::vector<std::pair<Id, double>> someValues()
 {
-    return {{Id(ZindraParam::kMinFreq), 87},   {Id(ZindraParam::kMaxFreq), 1234},
-            {Id(ZindraParam::kGate), -61},     {Id(ZindraParam::kCorThrsh), 55},
-            {Id(ZindraParam::kVibSpeed), 3.7}, {Id(ZindraParam::kNote00 + 5), 0},
-            {Id(ZindraParam::kMidiMode), 1},   {kDetection, 0}};
+    return {{Id(ZindraParam::kMinFreq), 87},
+            {Id(ZindraParam::kMaxFreq), 1234},
+            {Id(ZindraParam::kGate), -61},
+            {Id(ZindraParam::kCorThrsh), 55},
+            {Id(ZindraParam::kVibSpeed), 3.7},
+            {Id(ZindraParam::kNote00 + 5), 0},
+            {Id(ZindraParam::kMidiMode), 1},
+            {kDetection, 0},
+            {kTransp, -7.25},
+            {kFormant, 0},
+            {kFormShft, 3.5},
+            {kMix, 64}};
 }
 
 TEST(ClapPlugin, StateRoundTripsExactly)
@@ -249,7 +281,7 @@ TEST(ClapPlugin, StateRoundTripsExactly)
         ClapInstance second(otherHost, kClapMono);
         ASSERT_TRUE(second);
         ASSERT_TRUE(second.loadState(saved, chunk)) << chunk;
-        for (Id i = 0; i < kCount; ++i)
+        for (Id i : carriedIds())
             EXPECT_EQ(second.value(i), first.value(i)) << i;
         EXPECT_EQ(second.saveState(), saved);
     }
@@ -348,21 +380,30 @@ TEST(ClapPlugin, StatesOfOtherBuildsLoad)
     ClapTestHost host;
     ClapInstance plugin(host, kClapStereo);
     ASSERT_TRUE(plugin);
+    // Version 1 held the 25 parameters and Detection; the controls added
+    // since come up at their defaults, whatever they were before the load.
+    plugin.flushValues({{Id(Kovra::ZindraControl::kVibKeep), 40},
+                        {kTransp, 5},
+                        {kFormant, 0},
+                        {kFormShft, -2},
+                        {kMix, 30}});
     std::vector<double> values;
-    for (Id i = 0; i < kCount; ++i)
+    for (Id i = 0; i <= kDetection; ++i)
         values.push_back(plugin.value(i));
     values[ZindraParam::kGate] = -61;
     values[ZindraParam::kMinFreq] = 87;
     values[kDetection] = 0;
 
-    // Version 1 held the 25 parameters and Detection; the controls added
-    // since come in at their defaults.
     std::vector<unsigned char> version1 = header(1, 26);
-    for (size_t i = 0; i < 26; ++i)
-        f64(version1, values[i]);
+    for (double v : values)
+        f64(version1, v);
     ASSERT_TRUE(plugin.loadState(version1, 5));
-    for (Id i = 0; i < kCount; ++i)
+    for (Id i = 0; i <= kDetection; ++i)
         EXPECT_EQ(plugin.value(i), values[i]) << i;
+    EXPECT_EQ(plugin.value(kTransp), 0.0);
+    EXPECT_EQ(plugin.value(kFormant), 1.0);
+    EXPECT_EQ(plugin.value(kFormShft), 0.0);
+    EXPECT_EQ(plugin.value(kMix), 100.0);
     // Saved again, it is a version-2 stream.
     EXPECT_EQ(plugin.saveState()[4], 2);
 
@@ -377,7 +418,7 @@ TEST(ClapPlugin, StatesOfOtherBuildsLoad)
     ClapInstance fresh(freshHost, kClapStereo);
     ASSERT_TRUE(fresh);
     ASSERT_TRUE(plugin.loadState(partial));
-    for (Id i = 0; i < kCount; ++i)
+    for (Id i : carriedIds())
         EXPECT_EQ(plugin.value(i), i == ZindraParam::kGate ? -61.0 : fresh.value(i)) << i;
 
     // Version 1 with another count is no stream of ours.
@@ -574,7 +615,7 @@ TEST(ClapPlugin, BadInputIsRefusedOrIgnored)
     events.param(200, Id(ZindraParam::kGate), -20);
     events.param(10, Id(ZindraParam::kCorAmt), 50);     // out of order
     events.param(100000, Id(ZindraParam::kCalib), 445); // beyond the block
-    events.param(5, kCount, 1.0);
+    events.param(5, kNoSuchId, 1.0);
     events.param(5, 0xffffffffu, 1.0);
     events.param(5, Id(ZindraParam::kSpeed), std::nan(""));
     events.param(5, Id(ZindraParam::kSpeed), -std::numeric_limits<double>::infinity());

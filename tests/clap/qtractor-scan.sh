@@ -20,7 +20,7 @@ check() {
     fi
 }
 # Name, audio in:out, MIDI in:out, parameters, features; then the index.
-check 'Zindra|2:2|1:0|27:0|GUI,EXT,RT' 0
-check 'Zindra Mono|1:1|1:0|27:0|GUI,EXT,RT' 1
+check 'Zindra|2:2|1:0|31:0|GUI,EXT,RT' 0
+check 'Zindra Mono|1:1|1:0|31:0|GUI,EXT,RT' 1
 [ "$(printf '%s\n' "$out" | grep -c '^CLAP|')" -eq 2 ] || { echo "FAILED: not two plug-ins"; exit 1; }
 echo "PASSED"

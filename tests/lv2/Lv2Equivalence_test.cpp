@@ -4,6 +4,7 @@
 // load it) give bit-identical output, block by block.
 
 #include "Lv2Host.h"
+#include "core/ZindraControls.h"
 #include "engine/CorrectionEngine.h"
 #include "plugin/PluginModule.h"
 #include "support/FormatComparison.h"
@@ -293,6 +294,48 @@ TEST(Lv2Equivalence, DetectionControlSelectsThePreciseEngine)
 
     EXPECT_EQ(firstDifference(precise.left, direct), -1);
     EXPECT_NE(firstDifference(classic.left, precise.left), -1);
+}
+
+// The voice controls reach the Precise engine: the mono plug-in with
+// Transpose, Keep formants, Formant shift and Mix set is, sample for sample,
+// the engine run on its own with the same settings. The CLAP plug-in is held
+// to the same (ClapEquivalence), so the two formats sound the same.
+TEST(Lv2Equivalence, VoiceControlsReachThePreciseEngine)
+{
+    struct VoiceCase
+    {
+        double transpose, keep, shift, mix;
+    };
+    const std::vector<float> input = detunedSine(kBlocks * kBlock, kRate);
+    for (const VoiceCase c : {VoiceCase{-5, 1, 2.5, 70}, VoiceCase{3.21, 0, 0, 100}})
+    {
+        SCOPED_TRACE(c.transpose);
+        const Step controls{.block = 0,
+                            .values = {{"Transp", c.transpose},
+                                       {"Formant", c.keep},
+                                       {"FormShft", c.shift},
+                                       {"Mix", c.mix}}};
+        const Output lv2 = runLv2(kMono, input, {controls}, nullptr, 1.0f);
+
+        auto engine = std::make_unique<Kovra::CorrectionEngine>();
+        engine->setSampleRate(kRate);
+        Kovra::EngineSettings settings;
+        settings.detection = Kovra::DetectionMode::Precise;
+        // The ports' values (single precision) on the controls' steps, as
+        // the plug-in hands them on.
+        const Kovra::ZindraParameterSet rules;
+        settings.transpose =
+            rules.valueOfDisplay(Kovra::ZindraControl::kTransp, double(float(c.transpose)));
+        settings.keepFormants = c.keep >= 0.5;
+        settings.formantShift =
+            rules.valueOfDisplay(Kovra::ZindraControl::kFormShft, double(float(c.shift)));
+        settings.mix = rules.valueOfDisplay(Kovra::ZindraControl::kMix, double(float(c.mix)));
+        ASSERT_TRUE(engine->postSettings(settings));
+        std::vector<float> direct(input.size());
+        for (size_t i = 0; i < input.size(); ++i)
+            direct[i] = float(engine->process(double(input[i])));
+        EXPECT_EQ(firstDifference(lv2.left, direct), -1);
+    }
 }
 
 } // namespace

@@ -21,8 +21,8 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 for uri in https://zindra.example.org/lv2/zindra https://zindra.example.org/lv2/zindra-mono; do
     LV2_PATH=$(dirname "$bundle") lv2info "$uri" >"$log" 2>&1 || fail "lv2info $uri failed"
     case $uri in
-        *mono) ports=32; name="Zindra Mono" ;;
-        *) ports=34; name="Zindra" ;;
+        *mono) ports=36; name="Zindra Mono" ;;
+        *) ports=38; name="Zindra" ;;
     esac
     grep -q "Name: *$name\$" "$log" || fail "$uri: no name $name"
     grep -q "Has latency: *yes, reported by port 27" "$log" || fail "$uri: no latency port"
@@ -33,7 +33,8 @@ for uri in https://zindra.example.org/lv2/zindra https://zindra.example.org/lv2/
         grep -q "^	 *$preset\$" "$log" || fail "$uri: no preset $preset"
     done
     for symbol in MinFreq MaxFreq Gate Speed CorThrsh CorAmt CorAtk CorRel Note00 Note11 \
-                  MidiMode BendAmt VibAmt VibSpeed Calib Detection VibKeep enabled latency midi_in; do
+                  MidiMode BendAmt VibAmt VibSpeed Calib Detection VibKeep Transp Formant FormShft Mix \
+                  enabled latency midi_in; do
         grep -q "Symbol: *$symbol\$" "$log" || fail "$uri: no port $symbol"
     done
     grep -q "Maximum: *2000.000000" "$log" || fail "$uri: no frequency range"
