@@ -89,7 +89,13 @@ run_tests() {
     configure_build default
     with_display ctest --preset default -j "$JOBS"
     configure_build asan
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # intercept_tls_get_addr=0: GCC 12's sanitizer runtime takes a dynamic TLS
+    # block that happens to start 16 bytes into a page for an old glibc's
+    # header and reads garbage bounds from before it, and the leak check's
+    # tracer then dies after a test has passed (a module with thread_local
+    # data, loaded and unloaded, at an unlucky heap layout).
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         with_display ctest --preset asan -j "$JOBS" -LE "stress|realhost|package"
     configure_build tsan
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

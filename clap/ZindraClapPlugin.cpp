@@ -692,12 +692,13 @@ bool ZindraClapPlugin::valueToText(Id id, double value, char* text, uint32_t cap
         std::snprintf(text, capacity, "%s", row.mChoices[choice]);
         return true;
     }
-    // The VST module's display text of the stored value, then its unit.
+    // The VST module's display text of the stored value, then the row's
+    // unit (whole: the parameter object's is cut to a VST label's length).
     const KEffectParameter* parameter = mParameters.get(int(id));
     char display[KEffectParameter::kDisplaySize];
     parameter->formatDisplay(display, sizeof display, parameter->toNormalised(value));
-    if (parameter->mUnit[0] != '\0')
-        std::snprintf(text, capacity, "%s %s", display, parameter->mUnit);
+    if (row.mUnit[0] != '\0')
+        std::snprintf(text, capacity, "%s %s", display, row.mUnit);
     else
         std::snprintf(text, capacity, "%s", display);
     return true;

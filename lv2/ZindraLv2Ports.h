@@ -81,5 +81,10 @@ inline constexpr uint32_t portCount(int channels, ZindraControlTable table = kZi
 static_assert(portOfControl(ZindraControl::kDetection, 1) == kDetectionPort &&
                   controlOfPort(kDetectionPort, 2) == ZindraControl::kDetection,
               "Detection keeps its port");
+static_assert(portOfControl(ZindraControl::kVibKeep, 2) == 33 &&
+                  portOfControl(ZindraControl::kTransp, 2) == 34 &&
+                  portOfControl(ZindraControl::kMix, 2) == 37 &&
+                  portOfControl(ZindraControl::kTransp, 1) == 32,
+              "released ports keep their numbers");
 
 } // namespace Kovra::Lv2

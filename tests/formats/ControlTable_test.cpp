@@ -406,13 +406,13 @@ TEST(ControlTable, RowsAddedToACopyShowUpInEveryFormat)
         EXPECT_EQ(Lv2::portOfControl(TestTable::kShine, channels, copy.table()),
                   released + (kIdleRow >= 0 ? 1 : 0));
     }
-    // The voice group is listed now that a port is in it.
+    // The voice group is listed, with the voice controls' ports and Shine's
+    // in it.
     std::ifstream turtle(folder + "/Zindra.ttl");
     const std::string text((std::istreambuf_iterator<char>(turtle)),
                            std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(std::string("<") + Lv2::kGroupPrefix + "voice>\n    a pg:Group"),
               std::string::npos);
-    EXPECT_EQ(Lv2::pluginTurtle().find("voice>"), std::string::npos);
     expectLv2Instance(copy.table());
 
     ClapOfTable clap(copy.table()), other(copy.table());

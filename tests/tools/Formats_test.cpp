@@ -250,6 +250,8 @@ TEST_F(Formats, InfoOnEitherModule)
          {std::string("format      CLAP"), std::string("plug-in id  org.example.zindra"),
           std::string("channels    2 in, 2 out"), count, std::string("25    Detection  Precise"),
           std::string("26    VibKeep    0              %"),
+          std::string("27    Transp     0.00           semitones"),
+          std::string("30    Mix        100            %"),
           std::string("  0     MinFreq    80             Hz"), std::string("* 0   Subtle"),
           std::string("clap.params              yes")})
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\n" << run.out;
