@@ -35,8 +35,9 @@ count a hard correction that flattens a wide vibrato as pulling the voice.
     bench/sound/run.py --self-check
 
 grades planted faults instead (a copy shifted by a semitone, an exact copy,
-a copy with a wide vibrato flattened onto its centre's note) and fails when
-the figures do not tell them apart.
+a copy with a wide vibrato flattened onto its centre's note; copies of the
+in-tune voice delayed by known amounts for the delivered latency) and fails
+when the figures do not tell them apart.
 
 Figures per clip and corrector, over frames that aubio finds voiced in both
 the input and the output:
@@ -713,6 +714,13 @@ def self_check():
                 ok = r["wrong"] < 3 and r["pulled"] < 3 and r["stretch"] < 0.04
             if not ok:
                 failures.append("%s (%s)" % (name, scale))
+    # The delivered latency's own planted faults (latency_study() checks
+    # them before every table too).
+    try:
+        check_delivered_lag()
+        print("delivered latency: the planted delays read as planted")
+    except RuntimeError as e:
+        failures.append(str(e))
     for f in failures:
         print("the figures do not tell this apart: " + f)
     return 1 if failures else 0
