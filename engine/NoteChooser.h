@@ -21,16 +21,17 @@
 //   - Onsets and steps. At the start of a run and after a step (the
 //     millisecond means moving more than 80 cents within 8 ms and then
 //     staying put for 5 ms, which no vibrato does: a clear step between
-//     notes, legato or not)
-//     the note for the first 60 ms follows where the voice is heading, the
-//     newest pitch of the curve, with the note map's own hysteresis: a
-//     scoop starts on the note it scoops into. The centre then starts
-//     afresh 30 ms after the step, so that the scoop itself does not drag
-//     it back; while its window is still short (and a vibrato not yet
-//     averaged out) the hold around the boundary starts at 25 cents and
-//     narrows to the one cent as the window fills.
+//     notes, legato or not) the note for the first 40 ms follows where the
+//     voice is heading, the newest pitch of the curve, with the note map's
+//     own hysteresis: a scoop starts on the note it scoops into. The centre
+//     starts afresh 20 ms after the step, so that the scoop itself does not
+//     drag it back; while its window is still short (and a vibrato not yet
+//     averaged out) the hold around the boundary starts at 27 cents and
+//     narrows to the one cent as the window fills. (Settling over 60 ms
+//     instead left the sung phrases' notes on their onsets' pitch for
+//     longer: 50 % against 40 % wrong-note frames on the shortest phrase.)
 //   - A voice far from its note. Where the mean of the last 10 ms lies more
-//     than 90 cents past the held zone (a fall at a phrase's end, a leap
+//     than 80 cents past the held zone (a fall at a phrase's end, a leap
 //     the step test did not catch), the voice has left: the note is the
 //     one it is on now, and the centre starts afresh from there. A held
 //     note never stays more than about a semitone and a half from the
@@ -96,9 +97,9 @@ private:
     static constexpr int kRing = 256;          // blocks, a power of two
     static constexpr int kWindow = 160;        // blocks of the centre
     static constexpr int kRecent = 10;         // blocks of "where the voice is now"
-    static constexpr double kGone = 0.90;      // semitones past the zone: gone
-    static constexpr int kSettle = 60;         // blocks of an onset's own rule
-    static constexpr int kSkip = 30;           // blocks left out after a step
+    static constexpr double kGone = 0.80;      // semitones past the zone: gone
+    static constexpr int kSettle = 40;         // blocks of an onset's own rule
+    static constexpr int kSkip = 20;           // blocks left out after a step
     static constexpr double kHold = 0.01;      // semitones around the boundary
     static constexpr double kHoldShort = 0.30; // more while the window fills
     static constexpr int kStepBlocks = 8;      // blocks over which a step is seen
