@@ -37,7 +37,8 @@ void NoteChooser::startRun()
     mStart = kSkip;
     mWindowSum = 0;
     mRecentSum = 0;
-    mCentreStart = kSkip;
+    mKeepStart = kKeepSkip;
+    mKeepSum = 0;
     mCentreSum = 0;
     mHasCentre = false;
     mSettled = false;
@@ -49,7 +50,8 @@ void NoteChooser::startStretch()
     mStart = mBlocks + kSkip;
     mWindowSum = 0;
     mRecentSum = 0;
-    mCentreStart = mStart;
+    mKeepStart = mBlocks + kKeepSkip;
+    mKeepSum = 0;
     mCentreSum = 0;
     mHasCentre = false;
     mSettled = false;
@@ -81,6 +83,7 @@ void NoteChooser::closeBlock(const NoteMap& map)
         return;
     }
 
+    if (b >= mKeepStart) keepCentre(b, m);
     if (b < mStart) return;
     mWindowSum += m;
     if (b - kWindow >= mStart) mWindowSum -= mean(b - kWindow);
@@ -88,14 +91,6 @@ void NoteChooser::closeBlock(const NoteMap& map)
     if (b - kRecent >= mStart) mRecentSum -= mean(b - kRecent);
     const std::int64_t windowed = std::min<std::int64_t>(mBlocks - mStart, kWindow);
     const double centre = mWindowSum / static_cast<double>(windowed);
-
-    mCentres[static_cast<std::size_t>(b & (kRing - 1))] = centre;
-    mCentreSum += centre;
-    if (b - kWindow >= mCentreStart)
-        mCentreSum -= mCentres[static_cast<std::size_t>((b - kWindow) & (kRing - 1))];
-    mSmooth =
-        mCentreSum / static_cast<double>(std::min<std::int64_t>(mBlocks - mCentreStart, kWindow));
-    mHasCentre = true;
 
     if (!mSettled && mBlocks - mStepAt >= kSettle) mSettled = true;
     if (mSettled)
@@ -111,12 +106,27 @@ void NoteChooser::keepNewest(std::int64_t keep)
     mStart = std::max(mStart, mBlocks - keep);
     mWindowSum = sumFrom(mStart);
     mRecentSum = sumFrom(std::max(mStart, mBlocks - kRecent));
-    // The smooth centre starts again from the newest centre.
-    const double centre = mWindowSum / static_cast<double>(mBlocks - mStart);
-    mCentreStart = mBlocks - 1;
-    mCentres[static_cast<std::size_t>((mBlocks - 1) & (kRing - 1))] = centre;
-    mCentreSum = centre;
-    mSmooth = centre;
+    // The smooth centre starts again, and the vibrato comes back in as its
+    // window fills.
+    mKeepStart = mBlocks;
+    mKeepSum = 0;
+    mCentreSum = 0;
+    mHasCentre = false;
+}
+
+void NoteChooser::keepCentre(std::int64_t b, double m)
+{
+    mKeepSum += m;
+    if (b - kWindow >= mKeepStart) mKeepSum -= mean(b - kWindow);
+    const auto filled = static_cast<double>(std::min<std::int64_t>(b + 1 - mKeepStart, kWindow));
+    const double centre = mKeepSum / filled;
+    mCentres[static_cast<std::size_t>(b & (kRing - 1))] = centre;
+    mCentreSum += centre;
+    if (b - kWindow >= mKeepStart)
+        mCentreSum -= mCentres[static_cast<std::size_t>((b - kWindow) & (kRing - 1))];
+    mSmooth = mCentreSum / filled;
+    mKeepShare = filled / kWindow;
+    mHasCentre = true;
 }
 
 double NoteChooser::pastZone(const NoteMap& map, std::int32_t z, double c)
@@ -164,7 +174,9 @@ void NoteChooser::decide(const NoteMap& map, double centre, double now, std::int
 
 double NoteChooser::centre(double p) const
 {
-    return mHasCentre ? p + NoteChooser::wrapped(PreciseTrack::pitchClassOf(mSmooth) - p) : p;
+    return mHasCentre
+               ? p + mKeepShare * NoteChooser::wrapped(PreciseTrack::pitchClassOf(mSmooth) - p)
+               : p;
 }
 
 } // namespace Kovra

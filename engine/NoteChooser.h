@@ -39,7 +39,11 @@
 //
 // The same means give a second, smoother centre, for keeping the singer's
 // vibrato: the 160 ms mean taken again over 160 ms (a triangular window,
-// which leaves well under a tenth of any vibrato from 4.5 to 8 Hz).
+// which leaves well under a tenth of any vibrato from 4.5 to 8 Hz). It
+// leaves out a note's first 100 ms, whose scoop would otherwise pull it
+// flat (and the output sharp, by up to 10 cents over the note), and the
+// vibrato comes back in as its window fills: a note's onset is corrected
+// as at VibKeep 0.
 //
 // Pitches are followed unwrapped, as a continuous number of semitones: the
 // mean of a voice that crosses a pitch class's wrap from 12 to 0 is right,
@@ -100,6 +104,7 @@ private:
     static constexpr double kGone = 0.80;      // semitones past the zone: gone
     static constexpr int kSettle = 40;         // blocks of an onset's own rule
     static constexpr int kSkip = 20;           // blocks left out after a step
+    static constexpr int kKeepSkip = 100;      // blocks VibKeep's centre leaves out
     static constexpr double kHold = 0.01;      // semitones around the boundary
     static constexpr double kHoldShort = 0.30; // more while the window fills
     static constexpr int kStepBlocks = 8;      // blocks over which a step is seen
@@ -148,6 +153,8 @@ private:
     void startStretch();
     // The centre starts afresh with the newest `keep` blocks.
     void keepNewest(std::int64_t keep);
+    // VibKeep's centre with block b, of mean m.
+    void keepCentre(std::int64_t b, double m);
     // The zone for the centre and the voice now (unwrapped semitones).
     void decide(const NoteMap& map, double centre, double now, std::int64_t windowed);
     // The mean of the blocks [from, mBlocks).
@@ -182,13 +189,17 @@ private:
     std::int64_t mStart = 0;
     double mWindowSum = 0;
     double mRecentSum = 0;
-    // The centre per block likewise, from mCentreStart on, and the smooth
-    // centre (unwrapped) they give.
+    // The centre kept for VibKeep: the blocks from mKeepStart on (kKeepSkip
+    // after a step, past its scoop), at most kWindow, summed in mKeepSum;
+    // their means per block, and the mean of those (the smooth centre,
+    // unwrapped), with the share of the window filled.
+    std::int64_t mKeepStart = 0;
+    double mKeepSum = 0;
     std::array<double, kRing> mCentres = {};
-    std::int64_t mCentreStart = 0;
     double mCentreSum = 0;
     bool mHasCentre = false;
     double mSmooth = 0;
+    double mKeepShare = 0;
     std::int32_t mZone = -1;
     bool mSettled = false; // the centre decides
 };
