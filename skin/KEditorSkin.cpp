@@ -8,6 +8,7 @@
 #include "skin/KEditorResource.h"
 #include "skin/KImageResource.h"
 
+#include <cstdint>
 #include <strings.h>
 
 namespace Kovra
@@ -329,6 +330,23 @@ void KEditorSkin::addControl(KEditorControl* control)
         mOverlays.add(control);
     else
         mControls.add(control);
+}
+
+void KEditorSkin::dropOverlaysOutside()
+{
+    int kept = 0;
+    for (int i = 0; i < mOverlays.count(); ++i)
+    {
+        KEditorControl* overlay = mOverlays.get(i);
+        const bool inside = overlay->mX >= 0 && overlay->mY >= 0 &&
+                            int64_t(overlay->mX) + overlay->mW <= mWidth &&
+                            int64_t(overlay->mY) + overlay->mH <= mHeight;
+        if (inside)
+            mOverlays.set(kept++, overlay);
+        else
+            delete overlay;
+    }
+    mOverlays.setCount(kept);
 }
 
 void KEditorSkin::addBackground(KEditorBg* background)

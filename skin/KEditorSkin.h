@@ -103,6 +103,10 @@ public:
     void addResource(KEditorResource* resource);
     void addCheck(const KEditorCheck* check);
     void addControl(KEditorControl* control);
+    // Deletes the overlays that reach outside the editor's size: a menu is
+    // placed against the size of its time, and a later "Init" may shrink the
+    // editor under it.
+    void dropOverlaysOutside();
     void addBackground(KEditorBg* background);
     // One background per page from 1 to mPageCount; frame p - 1 when the
     // image declares as many frames as the skin has pages, else frame 0.

@@ -154,6 +154,7 @@ KEditorSkin* KEditorSkinBuilder::buildSkin(XP::InputReader& input)
         delete skin;
         return nullptr;
     }
+    skin->dropOverlaysOutside();
     return skin;
 }
 

@@ -105,6 +105,14 @@ TEST(KMenu, RefusesLinesThatNameNoCommandListNothingOrDoNotFit)
         // Rows lower than ten pixels: 4 + 3 x 9 + 4.
         {"AddControl 1 20 10 150 35 KMenu Reset font blue glow \"A|B|C\" \"x\"", false},
         {"AddControl 1 20 10 150 38 KMenu Reset font blue glow \"A|B|C\" \"x\"", true},
+        // The editor's last size counts: a later "Init" may shrink it under
+        // the menu, or grow it.
+        {"AddControl 1 20 10 150 80 KMenu Reset font blue glow \"A\" \"x\"\nInit 169 90 2", false},
+        {"AddControl 1 20 10 150 80 KMenu Reset font blue glow \"A\" \"x\"\nInit 170 89 2", false},
+        {"AddControl 1 20 10 150 80 KMenu Reset font blue glow \"A\" \"x\"\nInit 170 90 1", true},
+        {"Init 100 50 1\nAddControl 1 20 10 150 80 KMenu Reset font blue glow \"A\" \"x\"\n"
+         "Init 200 100 2",
+         false},
     };
     for (const auto& c : cases)
     {
