@@ -17,8 +17,9 @@
 //
 // Checked after each step besides memory safety: every output sample is
 // finite, every value the host reads lies inside its parameter's range, the
-// texts fit their buffers, and a state saved and loaded unchanged gives the
-// same values.
+// texts fit their buffers, a state saved and loaded unchanged gives the
+// same values, a state refused changes none, and a state the host made up
+// (either version) that loads leaves exactly its values and the defaults.
 
 #include "clap/ClapAbi.h"
 
@@ -72,8 +73,12 @@ private:
 struct Events
 {
     static constexpr size_t kSlot = 64;
+    // Parameter ids are drawn below this (the plug-in's ids and a few past
+    // them), or sometimes from all 32 bits.
+    uint32_t ids;
     std::vector<unsigned char> bytes;
     uint32_t count = 0;
+    explicit Events(uint32_t idRange) : ids(idRange) {}
     InputEvents list{this, [](const InputEvents* l) { return static_cast<Events*>(l->ctx)->count; },
                      [](const InputEvents* l, uint32_t i) -> const EventHeader*
                      {
@@ -119,7 +124,7 @@ struct Events
             {
                 EventParamValue e{};
                 e.header = h;
-                e.param_id = (in.byte() & 0x80) ? in.u32() : in.byte() % 28;
+                e.param_id = (in.byte() & 0x80) ? in.u32() : in.byte() % ids;
                 e.note_id = (in.byte() & 1) ? -1 : int32_t(in.u32());
                 e.port_index = e.channel = -1;
                 e.key = (in.byte() & 1) ? -1 : int16_t(in.byte());
@@ -194,6 +199,65 @@ struct Stream
     size_t piece = 1 << 20;
 };
 
+void putLittleEndian(std::vector<unsigned char>& out, uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// A state stream in the plug-in's layout ("ZNDC", version, count, then per
+// entry the value (version 1) or the id and the value (version 2), little
+// endian), with mostly a usual header and values a control keeps as they
+// are (its ends, its default, whole numbers), sometimes anything. Where a
+// plug-in id gets a value, `expected` takes it; `twice` tells whether the
+// stream names a plug-in id more than once (a stream the plug-in refuses).
+template <typename InfoOf>
+std::vector<unsigned char> madeUpState(Reader& in, uint32_t ids, const InfoOf& infoOf,
+                                       const std::vector<ParamInfo>& infos,
+                                       std::vector<double>& expected, bool& twice)
+{
+    std::vector<bool> named(infos.size());
+    const uint8_t shape = in.byte();
+    const uint32_t version = (shape & 0x40) ? in.u32() : 1 + (shape & 1);
+    uint32_t count = version == 1 ? 26 : in.byte() % (ids + 8);
+    if (shape & 0x20) count = (shape & 0x10) ? in.u32() : count + in.byte() % 3 - 1;
+    std::vector<unsigned char> out = {'Z', 'N', 'D', 'C'};
+    if (shape & 0x08) out[in.byte() % 4] = in.byte();
+    putLittleEndian(out, version, 4);
+    putLittleEndian(out, count, 4);
+    for (uint32_t i = 0; i < std::min<uint32_t>(count, ids + 8); ++i)
+    {
+        const uint8_t pick = in.byte();
+        const uint32_t id = version != 2 ? i : (pick & 0x80) ? in.u32() : pick % ids;
+        const ParamInfo* info = infoOf(id);
+        double value = 0;
+        switch (pick & 3)
+        {
+        case 0:
+            value = info ? info->min_value : 0;
+            break;
+        case 1:
+            value = info ? info->max_value : 1;
+            break;
+        case 2:
+            value = info ? info->default_value : 0;
+            break;
+        default:
+            value = in.number();
+        }
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        if (version == 2) putLittleEndian(out, id, 4);
+        putLittleEndian(out, bits, 8);
+        if (info == nullptr) continue;
+        const size_t at = size_t(info - infos.data());
+        twice = twice || named[at];
+        named[at] = true;
+        expected[at] = value;
+    }
+    return out;
+}
+
 const double kRates[] = {8000, 22050, 44100, 48000, 96000, 192000, 768000, 7999, 768001, 0, -1};
 
 } // namespace
@@ -222,6 +286,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ports->get(plugin, 0, true, &port)) fail();
     const uint32_t channels = port.channel_count;
     const uint32_t count = params->count(plugin);
+    const uint32_t ids = count + 4;
+    std::vector<ParamInfo> infos(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!params->get_info(plugin, i, &infos[i]) || infos[i].id >= ids) fail();
+    auto infoOf = [&](uint64_t id) -> const ParamInfo*
+    {
+        for (const ParamInfo& info : infos)
+            if (info.id == id) return &info;
+        return nullptr;
+    };
 
     auto checkValues = [&]
     {
@@ -274,7 +348,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                  (shape & 8) ? 1u : channels, 0, 0};
             AudioBuffer outBuffer{(shape & 16) ? nullptr : outPtr, nullptr,
                                   (shape & 8) ? 1u : channels, 0, 0};
-            Events events;
+            Events events(ids);
             events.fill(in, frames);
             Process p{};
             p.frames_count = frames;
@@ -294,7 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 5:
         {
-            Events events;
+            Events events(ids);
             events.fill(in, 0);
             params->flush(plugin, (in.byte() & 1) ? nullptr : &events.list, &out);
             checkValues();
@@ -313,10 +387,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!state->save(plugin, &os)) fail();
             std::vector<double> before(count);
             for (uint32_t i = 0; i < count; ++i)
-                params->get_value(plugin, i, &before[i]);
+                params->get_value(plugin, infos[i].id, &before[i]);
             const uint8_t how = in.byte();
             Stream load = saved;
             load.piece = 1 + in.byte() % 40;
+            // A stream the host made up instead: version 1 (values by index)
+            // or 2 (values by id), any count, ids and values. What it should
+            // leave: every value it holds, the rest at its default.
+            std::vector<double> expected(count);
+            for (uint32_t i = 0; i < count; ++i)
+                expected[i] = infos[i].default_value;
+            bool twice = false;
+            if (how & 0x80) load.bytes = madeUpState(in, ids, infoOf, infos, expected, twice);
             if (how & 1)
                 for (int m = in.byte() % 4; m >= 0 && !load.bytes.empty(); --m)
                     load.bytes[in.u32() % load.bytes.size()] = in.byte();
@@ -331,12 +413,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     return int64_t(k);
                 }};
             const bool loaded = state->load(plugin, &is);
-            if ((how & 3) == 0 && !loaded) fail();
-            if (!loaded || (how & 3) == 0)
+            if ((how & 0x83) == 0 && !loaded) fail();
+            if ((how & 0x83) == 0x80 && loaded && twice) fail();
+            if ((how & 0x83) == 0x80 && loaded)
                 for (uint32_t i = 0; i < count; ++i)
                 {
                     double v = 0;
-                    params->get_value(plugin, i, &v);
+                    params->get_value(plugin, infos[i].id, &v);
+                    if (std::memcmp(&v, &expected[i], sizeof v) != 0) fail();
+                }
+            if (!loaded || (how & 0x83) == 0)
+                for (uint32_t i = 0; i < count; ++i)
+                {
+                    double v = 0;
+                    params->get_value(plugin, infos[i].id, &v);
                     if (std::memcmp(&v, &before[i], sizeof v) != 0) fail();
                 }
             checkValues();
@@ -344,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         case 7:
         {
-            const Id id = in.byte() % 30;
+            const Id id = in.byte() % ids;
             char text[64];
             const uint32_t capacity = in.byte() % 65;
             const double value = in.number();
