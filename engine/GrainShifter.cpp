@@ -99,7 +99,8 @@ void GrainShifter::startGrain(double period, double ratio, double formant, bool 
         g.mSin = std::sin(turn * into);
         g.mRotCos = std::cos(turn);
         g.mRotSin = std::sin(turn);
-        g.mGain = 0.5 * formant * spacing / p;
+        // phi S / P = phi / r, times sqrt(r): the power kept (see the top).
+        g.mGain = 0.5 * formant * spacing / p * std::sqrt(ratio);
         g.mLeft = static_cast<std::int64_t>(std::ceil(2 * halfOut - into));
     }
     // The next grain: P / r later in the output, one period later in the

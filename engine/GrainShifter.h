@@ -34,8 +34,12 @@
 // locked: the noise passes at its pitch, resampled by phi.
 //
 // Level. Grains placed P / r apart with an output half-length P / phi
-// overlap r / phi deep; each is scaled by phi / r, so that every harmonic
-// keeps the level the envelope gives it at its frequency.
+// overlap r / phi deep; scaled by phi / r, every harmonic would keep the
+// level the envelope gives it at its frequency, but a voice moved up then
+// has fewer harmonics under the same envelope and sounds quieter (and one
+// moved down louder) by 10 log10 r dB. The grains are scaled by
+// phi / sqrt(r) instead, which keeps the voice's power: the level stays
+// within about a decibel of the input's (bench/sound/voice.py).
 //
 // Audio thread only. It reads the correction engine's input history and
 // owns a fixed set of grain slots; nothing allocates after setSampleRate().
