@@ -79,6 +79,11 @@ void GrainShifter::startGrain(double period, double ratio, double formant, bool 
     // slower than the input comes, stays behind it.
     const double low = std::max(mNominalDelay - p / 2, mMinDelay + drift);
     const double high = low + p;
+    // A grain whose window should have begun a sample or more ago (the
+    // period grew since the last grain was laid out) would start part-way
+    // up its window: a step, heard as a click. Its centre moves later,
+    // output and input alike, so that the window begins here.
+    if (mUntilCentre <= halfOut - 1) mUntilCentre = halfOut;
     if (voiced) lockToPulse(p);
     while (mDelay < low)
         mDelay += p;

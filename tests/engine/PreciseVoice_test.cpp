@@ -4,6 +4,8 @@
 // pitch from its autocorrelation, both independent of the engine.
 
 #include "engine/CorrectionEngine.h"
+#include "engine/GrainShifter.h"
+#include "engine/SampleHistory.h"
 #include "engine/SignalPeriod.h"
 #include "engine/VoiceSignal.h"
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 using namespace Kovra;
@@ -330,4 +333,37 @@ TEST(PreciseVoice, BypassBringsTheControlsToRest)
     engine.setBypass(false);
     engine.process(x.data(), y.data(), 1);
     EXPECT_FALSE(engine.preciseVoice().idle());
+}
+
+// When the period grows from one grain to the next (a voice starting after
+// breath, the tracker's reading jumping), the next grain is due before the
+// current time: it must still start at the foot of its window, not part-way
+// up it, which would be a step in the output. A 100 Hz sine, its period
+// switching between none (the 5 ms pseudo-period), 2 ms and 10 ms, shifted
+// up and down with the envelope moved and not: the output's largest step
+// between samples stays within a few times the sine's own.
+TEST(GrainShifter, APeriodThatGrowsStartsTheNextGrainAtItsFoot)
+{
+    SampleHistory history;
+    history.resize(static_cast<std::int64_t>(0.1 * kFs + 1) + 1);
+    history.clear();
+    GrainShifter grains(history);
+    grains.setSampleRate(kFs);
+    constexpr double kAmp = 0.5, kHz = 100;
+    const double sineStep = kAmp * 2 * std::numbers::pi * kHz / kFs;
+    for (const auto& [ratio, formant] : {std::pair{1.5, 1.0}, {0.7, 1.0}, {1.0, 1.3}, {1.0, 0.8}})
+    {
+        history.clear();
+        grains.reset();
+        double largest = 0, last = 0;
+        for (int n = 0; n < static_cast<int>(kFs); ++n)
+        {
+            history.push(kAmp * std::sin(2 * std::numbers::pi * kHz * n / kFs));
+            const double period = std::array{0.0, 441.0, 88.2, 441.0}[(n / 2205) % 4];
+            const double y = grains.render(period, ratio, formant);
+            if (n > 0.1 * kFs) largest = std::max(largest, std::fabs(y - last));
+            last = y;
+        }
+        EXPECT_LT(largest, 4 * sineStep) << ratio << " " << formant;
+    }
 }
