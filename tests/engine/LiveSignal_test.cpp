@@ -2,6 +2,7 @@
 // delay line that rests 2 ms behind the input.
 
 #include "engine/CorrectionEngine.h"
+#include "engine/SignalPeriod.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <vector>
 
 using namespace Kovra;
+using ZindraTest::cents;
+using ZindraTest::periodFrequencies;
+using ZindraTest::PeriodHz;
 
 namespace
 {
@@ -62,32 +66,6 @@ std::vector<double> tone(double fs, double seconds, const std::function<double(d
         x[n] = 0.4 * (std::sin(phase) + 0.3 * std::sin(2 * phase));
     }
     return x;
-}
-
-// The frequency of each period, from rising zero crossings placed between
-// samples: {time of the crossing (s), Hz}.
-struct PeriodHz
-{
-    double t;
-    double hz;
-};
-std::vector<PeriodHz> periodFrequencies(const std::vector<double>& y, double fs)
-{
-    std::vector<PeriodHz> out;
-    double last = -1;
-    for (std::size_t n = 1; n < y.size(); ++n)
-        if (y[n - 1] < 0 && y[n] >= 0)
-        {
-            const double at = static_cast<double>(n - 1) + y[n - 1] / (y[n - 1] - y[n]);
-            if (last >= 0) out.push_back({at / fs, fs / (at - last)});
-            last = at;
-        }
-    return out;
-}
-
-double cents(double hz, double reference)
-{
-    return 1200 * std::log2(hz / reference);
 }
 
 } // namespace

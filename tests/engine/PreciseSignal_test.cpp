@@ -17,6 +17,9 @@
 
 using namespace Kovra;
 using ZindraTest::autocorrelationPeriod;
+using ZindraTest::cents;
+using ZindraTest::periodFrequencies;
+using ZindraTest::PeriodHz;
 using ZindraTest::VoiceSignal;
 
 namespace
@@ -68,32 +71,6 @@ std::vector<double> tone(double fs, double seconds, const std::function<double(d
         x[n] = 0.4 * (std::sin(phase) + h2 * std::sin(2 * phase));
     }
     return x;
-}
-
-// The frequency of each period of a sine-like signal, from its rising zero
-// crossings placed between samples; {time of the crossing (s), Hz}.
-struct PeriodHz
-{
-    double t;
-    double hz;
-};
-std::vector<PeriodHz> periodFrequencies(const std::vector<double>& y, double fs)
-{
-    std::vector<PeriodHz> out;
-    double last = -1;
-    for (std::size_t n = 1; n < y.size(); ++n)
-        if (y[n - 1] < 0 && y[n] >= 0)
-        {
-            const double at = static_cast<double>(n - 1) + y[n - 1] / (y[n - 1] - y[n]);
-            if (last >= 0) out.push_back({at / fs, fs / (at - last)});
-            last = at;
-        }
-    return out;
-}
-
-double cents(double hz, double reference)
-{
-    return 1200 * std::log2(hz / reference);
 }
 
 // A stretch of input time over which every period of the output (read 10 ms

@@ -40,4 +40,31 @@ inline double autocorrelationPeriod(const std::vector<double>& y, std::size_t be
     return 0;
 }
 
+// The frequency of each period of a sine-like signal, from its rising zero
+// crossings placed between samples; {time of the crossing (s), Hz}.
+struct PeriodHz
+{
+    double t;
+    double hz;
+};
+inline std::vector<PeriodHz> periodFrequencies(const std::vector<double>& y, double fs)
+{
+    std::vector<PeriodHz> out;
+    double last = -1;
+    for (std::size_t n = 1; n < y.size(); ++n)
+        if (y[n - 1] < 0 && y[n] >= 0)
+        {
+            const double at = static_cast<double>(n - 1) + y[n - 1] / (y[n - 1] - y[n]);
+            if (last >= 0) out.push_back({at / fs, fs / (at - last)});
+            last = at;
+        }
+    return out;
+}
+
+// Cents from reference to hz.
+inline double cents(double hz, double reference)
+{
+    return 1200 * std::log2(hz / reference);
+}
+
 } // namespace ZindraTest
