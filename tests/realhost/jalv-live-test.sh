@@ -48,7 +48,7 @@ for mode in "0 $((rate / 100 + 1))" "1 $((rate / 100 + 1))" "2 $((rate * 2 / 100
     read -r detection expected <<<"$mode"
     name="zindra$detection"
     # jalv runs as long as its standard input stays open.
-    sleep 30 | setsid jalv -n "$name" -c Detection="$detection" -c CorAmt=0 \
+    sleep 120 | setsid jalv -n "$name" -c Detection="$detection" -c CorAmt=0 \
         https://zindra.example.org/lv2/zindra-mono >"$work/jalv-$detection.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 50); do
@@ -56,9 +56,15 @@ for mode in "0 $((rate / 100 + 1))" "1 $((rate / 100 + 1))" "2 $((rate * 2 / 100
         sleep 0.1
     done
     jack_lsp 2>/dev/null | grep -q "^$name:out" || fail "jalv did not start the plug-in"
-    sleep 0.5 # jalv reads the latency port after the first cycles
-    reported=$(jack_lsp -l "$name:out" | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p')
-    setsid stdbuf -o0 timeout 10 jack_iodelay >"$work/iodelay-$detection.log" 2>&1 </dev/null &
+    # jalv reads the latency port after the first cycles: wait for JACK to
+    # carry the plug-in's figure (it starts at 0).
+    reported=""
+    for _ in $(seq 100); do
+        reported=$(jack_lsp -l "$name:out" | sed -n 's/.*playback latency = \[ \([0-9]*\) .*/\1/p')
+        [[ -n "$reported" && "$reported" != 0 ]] && break
+        sleep 0.1
+    done
+    setsid stdbuf -o0 timeout 30 jack_iodelay >"$work/iodelay-$detection.log" 2>&1 </dev/null &
     iodelay=$!
     pids+=($iodelay)
     for _ in $(seq 50); do
@@ -67,9 +73,17 @@ for mode in "0 $((rate / 100 + 1))" "1 $((rate / 100 + 1))" "2 $((rate * 2 / 100
     done
     jack_connect jack_delay:out "$name:in" && jack_connect "$name:out" jack_delay:in ||
         fail "cannot connect jack_iodelay"
-    sleep 4
-    measured=$(tr '\r' '\n' <"$work/iodelay-$detection.log" |
-        sed -n 's/^ *\([0-9]*\)\.[0-9]* frames .*total roundtrip latency.*/\1/p' | tail -n 1)
+    # jack_iodelay prints a figure once it has locked on its tones; two
+    # alike in a row are the measurement.
+    measured=""
+    for _ in $(seq 150); do
+        sleep 0.1
+        figures=$(tr '\r' '\n' <"$work/iodelay-$detection.log" |
+            sed -n 's/^ *\([0-9]*\)\.[0-9]* frames .*total roundtrip latency.*/\1/p' | tail -n 2)
+        [[ $(wc -l <<<"$figures") -eq 2 && $(sort -u <<<"$figures" | wc -l) -eq 1 ]] || continue
+        measured=$(head -n 1 <<<"$figures")
+        break
+    done
     delay=$((${measured:-0} - period))
     echo "Detection $detection: jalv reports $reported, the plug-in delays by $delay, expected $expected"
     [[ "$reported" == "$expected" && "$delay" == "$expected" ]] || status=1
