@@ -1,6 +1,7 @@
 #include "clap/ZindraClapPlugin.h"
 
 #include "clap/ZindraClapGui.h"
+#include "core/ZindraProduct.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,22 +31,22 @@ extern const PluginDescriptor kMonoDescriptor;
 const PluginDescriptor kStereoDescriptor = {
     kVersion,
     kStereoId,
-    "Zindra",
-    "Kovra",
-    "https://zindra.example.org/",
+    ZindraProduct::kName,
+    ZindraProduct::kVendor,
+    ZindraProduct::kUrl,
     "",
     "",
-    "2.8.0",
+    ZindraProduct::kFullVersion,
     "Pitch correction: the voice pulled to the notes of a scale or the MIDI notes held",
     kStereoFeatures};
 const PluginDescriptor kMonoDescriptor = {kVersion,
                                           kMonoId,
                                           "Zindra Mono",
-                                          "Kovra",
-                                          "https://zindra.example.org/",
+                                          ZindraProduct::kVendor,
+                                          ZindraProduct::kUrl,
                                           "",
                                           "",
-                                          "2.8.0",
+                                          ZindraProduct::kFullVersion,
                                           "Pitch correction, one channel in and out",
                                           kMonoFeatures};
 

@@ -19,6 +19,7 @@
 //   ZindraPrograms.h    the factory programs of the embedded preset text, as
 //                       names and engine values.
 //   MidiQueue.h         a block's MIDI events replayed at their frames.
+//   ZindraProduct.h     the product's name, vendor, version and address.
 //   ZindraProcessor.h   the engine, the MIDI queue, the accepted sample rates
 //                       and the processing loop (the input rule of
 //                       engine/InputMix.h, limits, bounded slices); rate

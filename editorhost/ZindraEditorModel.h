@@ -16,6 +16,7 @@
 // Threads: GUI thread only (the engine's published data are atomics).
 
 #include "core/ZindraControls.h"
+#include "core/ZindraProduct.h"
 #include "core/ZindraScales.h"
 #include "framework/KEffect.h"
 #include "plugin/controls/ZindraEditorData.h"
@@ -72,13 +73,13 @@ public:
     const CorrectionEngine& shownEngine() const { return *mShown; }
 
     // ---- KEffect ------------------------------------------------------------
-    const char* getPlugName() override { return "Zindra"; }
-    const char* getPlugVendor() override { return "Kovra"; }
-    const char* getPlugProduct() override { return "Zindra"; }
-    const char* getPlugVersion() override { return "2.8"; }
-    const char* getPlugBuild() override { return "2.8"; }
-    const char* getPlugBuildDate() override { return "06 May 2021"; }
-    const char* getPlugPlatform() override { return "Linux64"; }
+    const char* getPlugName() override { return ZindraProduct::kName; }
+    const char* getPlugVendor() override { return ZindraProduct::kVendor; }
+    const char* getPlugProduct() override { return ZindraProduct::kName; }
+    const char* getPlugVersion() override { return ZindraProduct::kVersion; }
+    const char* getPlugBuild() override { return ZindraProduct::kVersion; }
+    const char* getPlugBuildDate() override { return ZindraProduct::kBuildDate; }
+    const char* getPlugPlatform() override { return ZindraProduct::kPlatform; }
     void editorOpened() override;
     void editorClosed() override;
     void executeCommand(int commandId, bool shift, bool control) override;

@@ -34,6 +34,7 @@
 // finite are refused and the last good rate stays.
 
 #include "core/ZindraCore.h"
+#include "core/ZindraProduct.h"
 #include "core/ZindraScales.h"
 #include "engine/CorrectionEngine.h"
 #include "engine/NoteMap.h"
@@ -85,13 +86,13 @@ public:
     VstInt32 getPlugCategory() override { return kPlugCategEffect; }
 
     // ---- Product hooks -------------------------------------------------------
-    const char* getPlugName() override { return "Zindra"; }
-    const char* getPlugVendor() override { return "Kovra"; }
-    const char* getPlugProduct() override { return "Zindra"; }
-    const char* getPlugVersion() override { return "2.8"; }
-    const char* getPlugBuild() override { return "2.8"; }
-    const char* getPlugBuildDate() override { return "06 May 2021"; }
-    const char* getPlugPlatform() override { return "Linux64"; }
+    const char* getPlugName() override { return ZindraProduct::kName; }
+    const char* getPlugVendor() override { return ZindraProduct::kVendor; }
+    const char* getPlugProduct() override { return ZindraProduct::kName; }
+    const char* getPlugVersion() override { return ZindraProduct::kVersion; }
+    const char* getPlugBuild() override { return ZindraProduct::kVersion; }
+    const char* getPlugBuildDate() override { return ZindraProduct::kBuildDate; }
+    const char* getPlugPlatform() override { return ZindraProduct::kPlatform; }
     void onMidiEvent(const VstMidiEvent* event) override;
     void editorOpened() override;
     void editorClosed() override;
