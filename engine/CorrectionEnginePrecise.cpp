@@ -42,6 +42,26 @@ inline double CorrectionEngine::liveTarget(double p, int64_t at)
         const double apart = std::fabs(ahead.mPitchClass - p);
         if (ahead.mPeriod > 0 && std::min(apart, 12 - apart) < 1) q = ahead.mPitchClass;
     }
+    // Once the voice's centre has settled on a note (NoteChooser, on the
+    // curve as far as it is known), that note is the one held while the
+    // pitch played lies within its kept range: a voice whose vibrato or
+    // scoop crossed a boundary comes back to the note it is centred on,
+    // where holding on to the pitch played's note would sound a neighbour
+    // for the whole note. A pitch played further off (a fall, a leap the
+    // centre has not caught up with) is left to the rule below.
+    if (settled && mNoteChooser.settled()) [[likely]]
+    {
+        const std::int32_t centred = mNoteChooser.zone();
+        if (centred != mZoneIndex && centred >= 0)
+        {
+            const NoteMap::KeptZone kept = mNoteMap.keptZone(centred);
+            if (q <= kept.mHigh + extra && q >= kept.mLow - extra)
+            {
+                mZoneIndex = centred;
+                mKept = kept;
+            }
+        }
+    }
     double target = kNoTarget;
     if (q <= mKept.mHigh + extra && q >= mKept.mLow - extra)
         target = mKept.targetFor(q); // the note being held

@@ -167,6 +167,46 @@ TEST(LiveSignal, GlideChangesNoteOnce)
     EXPECT_EQ(note, 1);
 }
 
+// A note whose centre lies just past a boundary but whose scoop starts
+// below it sounds the centre's note once the centre is known, where holding
+// the onset's note would sound a neighbour for the whole note; a vibrato
+// centred just below the boundary keeps its note.
+TEST(LiveSignal, NoteComesBackToTheCentre)
+{
+    struct Case
+    {
+        const char* name;
+        double centreCents; // above C4; the boundary to C#4 lies at 50
+        double depthCents;
+        int note; // expected from 0.4 s on
+    };
+    const Case cases[] = {
+        {"centre 10 cents past, scooped into", 60, 20, 1},
+        {"centre 15 cents past, wider vibrato", 65, 15, 1},
+        {"centre 15 cents below, vibrato across", 35, 30, 0},
+    };
+    const double fs = 44100;
+    for (const Case& c : cases)
+    {
+        const auto hz = [&](double t)
+        {
+            const double scoop = -60 * std::exp(-t / 0.04);
+            const double vibrato = c.depthCents * std::sin(2 * std::numbers::pi * 5.5 * t);
+            return kC4 * std::exp2((c.centreCents + scoop + vibrato) / 1200);
+        };
+        const std::vector<double> y = run(tone(fs, 1.5, hz), fs, live());
+        int wrong = 0, counted = 0;
+        for (const PeriodHz& p : periodFrequencies(y, fs))
+            if (p.t > 0.4)
+            {
+                ++counted;
+                if (std::lround(cents(p.hz, kC4) / 100) != c.note) ++wrong;
+            }
+        ASSERT_GT(counted, 100) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 // Silence stays silent and a non-finite sample costs one sample of
 // silence, as in the other detections; switching in and out of Live on a
 // running voice keeps the output finite and lands on each rest delay.
