@@ -16,8 +16,19 @@ constexpr double kMinRatio = 0.25;
 constexpr double kMaxRatio = 4.0;
 constexpr double kMinFormant = 0.5;
 constexpr double kMaxFormant = 2.0;
-// How far a grain's centre moves towards its period's centre of energy.
-constexpr double kLockRate = 0.5;
+// How far a grain's centre moves towards its period's centre of energy:
+// raising the pitch, where the grains overlap deeply and a grain astride
+// two pulses notches the spectrum, half-way; lowering it or keeping it,
+// where each output period is mostly one grain and the lock's jitter would
+// be the output's, only enough to keep the grains from drifting off the
+// pulses, once the first kSettleGrains of a voiced stretch have settled
+// them there at the faster rate.
+constexpr double kLockRateUp = 0.5;
+constexpr double kLockRateDown = 0.02;
+constexpr int kSettleGrains = 8;
+// The least match (normalised cross-correlation) of two neighbouring
+// periods for their lag to stand as the pulses' spacing.
+constexpr double kSpacingMatch = 0.7;
 } // namespace
 
 void GrainShifter::setSampleRate(double fs)
@@ -39,10 +50,11 @@ void GrainShifter::reset()
     mCount = 0;
     mDelay = mNominalDelay;
     mUntilCentre = 0;
+    mVoicedGrains = 0;
     mStarted = false;
 }
 
-void GrainShifter::lockToPulse(double p)
+double GrainShifter::lockToPulse(double p, double rate)
 {
     // The energy's centre of gravity over one period around the grain's
     // centre; the centre moves half-way to it. Repeated grain after grain,
@@ -65,14 +77,68 @@ void GrainShifter::lockToPulse(double p)
         sum += e;
         moment += e * static_cast<double>(d);
     }
-    if (sum > 0) mDelay += kLockRate * (moment / sum - centre);
+    if (!(sum > 0)) return 0.0;
+    const double move = rate * (moment / sum - centre);
+    mDelay += move;
+    return move;
+}
+
+double GrainShifter::pulseSpacing(double p) const
+{
+    // The lag near p at which the period just before the grain's centre
+    // best matches the one before that (normalised cross-correlation, every
+    // lag within 4 % of p, refined by a parabola through the best and its
+    // neighbours); p where no lag matches well. The tracker's period is read
+    // from a curve that describes the voice around the read point; this is
+    // the input's own spacing where the grain is cut, and grains spaced by
+    // it follow each pulse's timing.
+    double centre = mDelay - mUntilCentre;
+    while (centre < mMinDelay)
+        centre += p;
+    const auto from = static_cast<std::int64_t>(centre);
+    const auto n = static_cast<std::int64_t>(p);
+    const auto reach = std::max<std::int64_t>(2, static_cast<std::int64_t>(p / 25));
+    const auto lo = std::max<std::int64_t>(2, n - reach), hi = n + reach;
+    if (from + n + hi + 1 > static_cast<std::int64_t>(mMaxDelay)) return p;
+    const double* x = mAudio.newest() - from; // x[-k]: k samples before the centre
+    double ea = 0;
+    for (std::int64_t k = 0; k < n; ++k)
+        ea += x[-k] * x[-k];
+    double eb = 0;
+    for (std::int64_t k = lo; k < lo + n; ++k)
+        eb += x[-k] * x[-k];
+    std::array<double, kMaxLags> score{};
+    const std::int64_t count =
+        std::min<std::int64_t>(hi - lo + 1, static_cast<std::int64_t>(score.size()));
+    std::int64_t best = 0;
+    for (std::int64_t i = 0; i < count; ++i)
+    {
+        const std::int64_t lag = lo + i;
+        double c = 0;
+        for (std::int64_t k = 0; k < n; ++k)
+            c += x[-k] * x[-k - lag];
+        score[static_cast<std::size_t>(i)] = eb > 0 ? c / std::sqrt(ea * eb) : 0.0;
+        if (score[static_cast<std::size_t>(i)] > score[static_cast<std::size_t>(best)]) best = i;
+        eb += x[-lag - n] * x[-lag - n] - x[-lag] * x[-lag];
+    }
+    if (!(score[static_cast<std::size_t>(best)] > kSpacingMatch) || best == 0 || best == count - 1)
+        return p;
+    const double a = score[static_cast<std::size_t>(best - 1)],
+                 b = score[static_cast<std::size_t>(best)],
+                 c = score[static_cast<std::size_t>(best + 1)];
+    const double curve = a - 2 * b + c;
+    const double offset = curve < 0 ? 0.5 * (a - c) / curve : 0.0;
+    return static_cast<double>(lo + best) + offset;
 }
 
 void GrainShifter::startGrain(double period, double ratio, double formant, bool voiced)
 {
-    // The one period of grain that the spacing and the window follow.
-    const double p = period;
-    const double halfOut = p / formant; // output half-length
+    // The input's own period where it has a pitch: the spacing, the lock's
+    // span and the periods skipped or repeated follow it. The window keeps
+    // the period it was started for (render() starts a grain when the
+    // window's foot comes, by that period), so that it begins at its foot.
+    const double p = voiced ? pulseSpacing(period) : period;
+    const double halfOut = period / formant; // output half-length
     const double drift = halfOut * std::fabs(1 - formant);
     // The delay at the centre is kept within a period of the latency, and
     // far enough from the newest input that the whole grain, read faster or
@@ -84,12 +150,22 @@ void GrainShifter::startGrain(double period, double ratio, double formant, bool 
     // up its window: a step, heard as a click. Its centre moves later,
     // output and input alike, so that the window begins here.
     if (mUntilCentre <= halfOut - 1) mUntilCentre = halfOut;
-    if (voiced) lockToPulse(p);
+    // The lock moves this grain's centre in the input; the next grain's
+    // centre in the output moves by that move over r, so that the output's
+    // pulses keep the input's spacing over r whatever the lock does.
+    double move = 0;
+    if (voiced)
+    {
+        const bool settling = mVoicedGrains < kSettleGrains;
+        move = lockToPulse(p, ratio > 1 || settling ? kLockRateUp : kLockRateDown);
+        mVoicedGrains += settling ? 1 : 0;
+    }
+    else
+        mVoicedGrains = 0;
     while (mDelay < low)
         mDelay += p;
     while (mDelay > high)
         mDelay -= p;
-    const double spacing = p / ratio;
 
     if (mCount < kMaxGrains) [[likely]]
     {
@@ -105,13 +181,14 @@ void GrainShifter::startGrain(double period, double ratio, double formant, bool 
         g.mRotCos = std::cos(turn);
         g.mRotSin = std::sin(turn);
         // phi S / P = phi / r, times sqrt(r): the power kept (see the top).
-        g.mGain = 0.5 * formant * spacing / p * std::sqrt(ratio);
+        g.mGain = 0.5 * formant / std::sqrt(ratio);
         g.mLeft = static_cast<std::int64_t>(std::ceil(2 * halfOut - into));
     }
     // The next grain: P / r later in the output, one period later in the
-    // input.
-    mUntilCentre += spacing;
-    mDelay += spacing - p;
+    // input, P the input's spacing from the last centre to this one.
+    const double next = (p - move) / ratio;
+    mUntilCentre += next;
+    mDelay += next - p;
 }
 
 double GrainShifter::render(double period, double ratio, double formant)

@@ -21,17 +21,30 @@
 // glottal pulse whole at its centre: a grain centred between two pulses
 // holds the halves of both, whose spectrum has a notch in every other
 // harmonic. Each grain is read at a delay D behind the newest input (the
-// delay at its centre). The next grain's centre lies P / r later in the
-// output, and one period later in the input, so its delay is D + P / r - P;
-// it then moves half-way to the centre of energy of the period around it
-// (lockToPulse()), which settles the grains on the pulses within a few
-// periods and holds them there as the pitch moves. When D leaves a band of
-// one period around the latency the grain is cut one period earlier or
-// later (a period repeated or skipped), which keeps the output within half
-// a period of the input's timing. At r = 1 and phi = 1 the windows sum to
-// one and the output is the input delayed by D. Without a pitch (breath,
-// consonants) the grains are a fixed 5 ms pseudo-period at r = 1, not
-// locked: the noise passes at its pitch, resampled by phi.
+// delay at its centre). P is the input's own pulse spacing where the grain
+// is cut (pulseSpacing(): the lag, near the tracker's period, at which the
+// period before the centre best matches the one before it), not the
+// tracker's period itself: the output's pitch is the spacing of its grains,
+// and the tracker's reading, some cents off the pulses from one period to
+// the next, would be heard in it. The next grain's centre lies P / r later
+// in the output, and one period later in the input, so its delay is
+// D + P / r - P; it then moves part of the way to the centre of energy of
+// the period around it (lockToPulse()), and the grain after it moves in the
+// output by that move over r, so that the output's pulses keep the input's
+// spacing over r. Raising the pitch, where the grains overlap deeply, the
+// lock moves half-way, which settles the grains on the pulses within a few
+// periods; lowering or keeping it, where each output period is mostly one
+// grain and the lock's jitter would be the output's, it moves half-way for
+// the first 8 grains of a voiced stretch and 2 % after, enough to keep them
+// from drifting off. When D leaves a band of one period around the latency
+// the grain is cut one period earlier or later (a period repeated or
+// skipped), which keeps the output within half a period of the input's
+// timing. A grain always starts at the foot of its window: one due before
+// the current sample (the period grew) has its centre moved later. At
+// r = 1 and phi = 1 the windows sum to about one and the output is the
+// input delayed by D. Without a pitch (breath, consonants) the grains are a
+// fixed 5 ms pseudo-period at r = 1, not locked: the noise passes at its
+// pitch, resampled by phi.
 //
 // Level. Grains placed P / r apart with an output half-length P / phi
 // overlap r / phi deep; scaled by phi / r, every harmonic would keep the
@@ -92,10 +105,15 @@ private:
         std::int64_t mLeft; // samples still to play
     };
     static constexpr int kMaxGrains = 24;
+    // Lags pulseSpacing() tries: within 4 % of the longest period at 192 kHz.
+    static constexpr std::size_t kMaxLags = 512;
 
     void startGrain(double period, double ratio, double formant, bool voiced);
-    // Moves the next grain's centre delay towards the energy of its period.
-    void lockToPulse(double period);
+    // Moves the next grain's centre delay the share rate of the way towards
+    // the energy of its period; returns the move.
+    double lockToPulse(double period, double rate);
+    // The input's pulse spacing at the next grain's centre, near period.
+    double pulseSpacing(double period) const;
 
     const SampleHistory& mAudio;
     std::array<Grain, kMaxGrains> mGrains{};
@@ -107,6 +125,7 @@ private:
     double mMaxDelay = 0;
     double mDelay = 0;       // centre delay of the last grain
     double mUntilCentre = 0; // samples from this one to the next grain's centre
+    int mVoicedGrains = 0;   // grains since the pitch began, up to kSettleGrains
     bool mStarted = false;
 };
 

@@ -367,3 +367,31 @@ TEST(GrainShifter, APeriodThatGrowsStartsTheNextGrainAtItsFoot)
         EXPECT_LT(largest, 4 * sineStep) << ratio << " " << formant;
     }
 }
+
+// The output's pitch is the grains' spacing, and that follows the input's
+// pulses, not the tracker's reading of them: a 200 Hz pulse train handed to
+// the grains with a period 20 cents off still comes out at 200 Hz times the
+// ratio, within 2 cents, up and down.
+TEST(GrainShifter, TheSpacingFollowsThePulsesNotTheTrackersPeriod)
+{
+    SampleHistory history;
+    history.resize(static_cast<std::int64_t>(0.1 * kFs + 1) + 1);
+    GrainShifter grains(history);
+    grains.setSampleRate(kFs);
+    const std::vector<double> x = formantPulses(200, 1.5, kF1, kF2);
+    const double offPeriod = kFs / 200 * std::exp2(20.0 / 1200);
+    for (const double semitones : {3.0, 7.0, -7.0})
+    {
+        history.clear();
+        grains.reset();
+        const double ratio = std::exp2(semitones / 12);
+        std::vector<double> y(x.size());
+        for (std::size_t n = 0; n < x.size(); ++n)
+        {
+            history.push(x[n]);
+            y[n] = grains.render(offPeriod, ratio, 1);
+        }
+        const double cents = 1200 * std::log2(pitchOf(y, kBegin, kEnd) / (200 * ratio));
+        EXPECT_NEAR(cents, 0, 2) << semitones;
+    }
+}
