@@ -86,18 +86,18 @@ double GrainShifter::lockToPulse(double p, double rate)
 double GrainShifter::pulseSpacing(double p) const
 {
     // The lag near p at which the period just before the grain's centre
-    // best matches the one before that (normalised cross-correlation, every
-    // lag within 4 % of p, refined by a parabola through the best and its
-    // neighbours); p where no lag matches well. The tracker's period is read
-    // from a curve that describes the voice around the read point; this is
-    // the input's own spacing where the grain is cut, and grains spaced by
-    // it follow each pulse's timing.
+    // best matches the one before that (normalised cross-correlation over
+    // every other sample, every lag within 2 % of p, refined by a parabola
+    // through the best and its neighbours); p where no lag matches well.
+    // The tracker's period is read from a curve that describes the voice
+    // around the read point; this is the input's own spacing where the
+    // grain is cut, and grains spaced by it follow each pulse's timing.
     double centre = mDelay - mUntilCentre;
     while (centre < mMinDelay)
         centre += p;
     const auto from = static_cast<std::int64_t>(centre);
     const auto n = static_cast<std::int64_t>(p);
-    const auto reach = std::max<std::int64_t>(2, static_cast<std::int64_t>(p / 25));
+    const auto reach = std::max<std::int64_t>(2, static_cast<std::int64_t>(p / 50));
     const auto lo = std::max<std::int64_t>(2, n - reach), hi = n + reach;
     if (from + n + hi + 1 > static_cast<std::int64_t>(mMaxDelay)) return p;
     const double* x = mAudio.newest() - from; // x[-k]: k samples before the centre
@@ -115,9 +115,9 @@ double GrainShifter::pulseSpacing(double p) const
     {
         const std::int64_t lag = lo + i;
         double c = 0;
-        for (std::int64_t k = 0; k < n; ++k)
+        for (std::int64_t k = 0; k < n; k += 2)
             c += x[-k] * x[-k - lag];
-        score[static_cast<std::size_t>(i)] = eb > 0 ? c / std::sqrt(ea * eb) : 0.0;
+        score[static_cast<std::size_t>(i)] = eb > 0 ? 2 * c / std::sqrt(ea * eb) : 0.0;
         if (score[static_cast<std::size_t>(i)] > score[static_cast<std::size_t>(best)]) best = i;
         eb += x[-lag - n] * x[-lag - n] - x[-lag] * x[-lag];
     }

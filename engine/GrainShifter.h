@@ -105,8 +105,8 @@ private:
         std::int64_t mLeft; // samples still to play
     };
     static constexpr int kMaxGrains = 24;
-    // Lags pulseSpacing() tries: within 4 % of the longest period at 192 kHz.
-    static constexpr std::size_t kMaxLags = 512;
+    // Lags pulseSpacing() tries: within 2 % of the longest period at 192 kHz.
+    static constexpr std::size_t kMaxLags = 256;
 
     void startGrain(double period, double ratio, double formant, bool voiced);
     // Moves the next grain's centre delay the share rate of the way towards
